@@ -1,0 +1,57 @@
+#include "platform/host_main.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+
+// TORV_DOS_VERSION=M.N, each part 0-255.
+bool ParseDosVersion(const char* text, DosVersion* version) {
+  unsigned major = 0, minor = 0;
+  char extra = 0;
+  if (sscanf(text, "%u.%u%c", &major, &minor, &extra) != 2 || major > 255 || minor > 255) {
+    return false;
+  }
+  *version = DosVersion{static_cast<uint8_t>(major), static_cast<uint8_t>(minor)};
+  return true;
+}
+
+}  // namespace
+
+int HostMain(int argc, char** argv, void (*program)(Machine& pc)) {
+  MachineConfig config;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!BuildCommandTail(args, &config.command_tail)) {
+    std::string tail;
+    for (const std::string& arg : args) tail += " " + arg;
+    fprintf(stderr, "torv: the command line is %zu characters long; DOS passes at most %u\n",
+            tail.size(), static_cast<unsigned>(kMaxCommandTail));
+    return 1;
+  }
+  if (const char* version = getenv("TORV_DOS_VERSION")) {
+    if (!ParseDosVersion(version, &config.dos_version)) {
+      fprintf(stderr, "torv: TORV_DOS_VERSION must be M.N, such as 5.0 (have \"%s\")\n", version);
+      return 1;
+    }
+  }
+  config.use_terminal = isatty(STDIN_FILENO) != 0;
+
+  auto pc = std::make_unique<Machine>(config);
+  try {
+    program(*pc);
+  } catch (const ProgramExit& exit) {
+    return exit.code;
+  }
+  return 0;
+}
+
+}  // namespace platform

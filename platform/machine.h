@@ -1,0 +1,54 @@
+// The emulated PC: one object that owns the state of every service group (memory, DOS, BIOS,
+// adapter, keyboard, clock). Everything above platform/ holds it by reference only and reaches it
+// through the service headers; a test builds a fresh one in a line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files_state.h"
+#include "platform/dos_process.h"
+#include "platform/dos_process_state.h"
+#include "platform/dos_search_state.h"
+#include "platform/dos_vectors_state.h"
+#include "platform/keyboard_state.h"
+#include "platform/real_memory_state.h"
+
+namespace platform {
+
+// How the hardware is set up: from the TORV_* variables in the binary, directly in tests.
+struct MachineConfig {
+  DosVersion dos_version{5, 0};
+  // The command tail as DOS passes it (without the length byte and the carriage return).
+  std::string command_tail;
+  // Host descriptors behind DOS handles 0, 1 and 2. The machine does not close them.
+  int stdin_fd = 0;
+  int stdout_fd = 1;
+  int stderr_fd = 2;
+  // The host's current directory is the current directory of drive C: unless this names another.
+  std::string current_directory;
+  // The terminal as the console's key source; off in tests unless they ask for it.
+  bool use_terminal = false;
+};
+
+// The tail DOS builds from a typed command line: empty without arguments, otherwise a blank and
+// the arguments joined with single blanks. False when it would be longer than 126 characters.
+bool BuildCommandTail(const std::vector<std::string>& args, std::string* tail);
+
+struct Machine {
+  explicit Machine(const MachineConfig& machine_config);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  MachineConfig config;
+  RealMemoryState memory;
+  DosProcessState process;
+  DosFilesState files;
+  DosSearchState search;
+  DosVectorsState vectors;
+  KeyboardState keyboard;
+};
+
+}  // namespace platform

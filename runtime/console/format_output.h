@@ -1,0 +1,41 @@
+// Formatted output: WRITE walks a format in the run-time's format language over an item list;
+// PUT, PUTLN and XPUT write a run of bytes to a unit; ItemText locates the text an item
+// describes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "runtime/files/io_error.h"
+#include "runtime/types.h"
+
+namespace runtime {
+
+struct Runtime;
+
+inline constexpr uint16_t kWorkBufferBytes = 880;
+
+struct FormatState {
+  // Bytes 0-255: the copy of an I item, an un-doubled literal, the blanks of an A field;
+  // bytes 256-879: the output field of I and Z.
+  std::array<uint8_t, kWorkBufferBytes> work{};
+};
+
+// WRITE to the unit or internal variable described by unit (a C, S or Z item is an internal
+// write; otherwise its value is the unit number). position goes to PUT with the first piece of
+// output of a unit write (0: no positioning).
+IoCode WRITE(Runtime& rt, const ItemDescriptor& unit, CountedText format, const ItemList& items,
+             uint32_t position = 0, const IoLabels& labels = kDefaultLabels);
+
+IoCode PUT(Runtime& rt, uint16_t unit, const uint8_t* bytes, uint16_t count, uint32_t position = 0,
+           const IoLabels& labels = kDefaultLabels);
+IoCode PUTLN(Runtime& rt, uint16_t unit, const uint8_t* bytes, uint16_t count,
+             uint32_t position = 0, const IoLabels& labels = kDefaultLabels);
+IoCode XPUT(Runtime& rt, uint16_t unit, const uint8_t* bytes, uint16_t count,
+            uint32_t position = 0, const IoLabels& labels = kDefaultLabels);
+
+// The text an item describes: bit 7 of its type byte marks a VmAddress (mapped through VMREF),
+// bit 4 a length word. The pointer stays valid until the next VMREF.
+CountedText ItemText(Runtime& rt, const ItemDescriptor& item);
+
+}  // namespace runtime

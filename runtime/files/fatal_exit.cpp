@@ -1,0 +1,59 @@
+#include "runtime/files/fatal_exit.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/dos_files.h"
+#include "platform/dos_process.h"
+#include "runtime/files/io_error.h"
+#include "runtime/runtime.h"
+
+namespace runtime {
+
+namespace {
+
+platform::CriticalAnswer CriticalFail(void*, uint8_t, uint8_t) {
+  return platform::CriticalAnswer::kFail;
+}
+
+void RunChain(Runtime& rt, const ExitChain& chain) {
+  for (uint16_t i = chain.count; i > 0; --i) chain.hooks[i - 1](rt);
+}
+
+}  // namespace
+
+void InstallExitHook(ExitChain& chain, ExitHook hook) {
+  if (chain.count < kMaxExitHooks) chain.hooks[chain.count++] = hook;
+}
+
+void IOFAIL(Runtime& rt) {
+  const int16_t code = rt.IoStatus;
+  if (code == 0) return;
+  const char* message = IoMessage(static_cast<IoCode>(code));
+  if (message != nullptr) {
+    std::array<char, 64> text{};
+    const size_t length = std::strlen(message);
+    std::memcpy(text.data(), message, length);
+    std::memcpy(text.data(), rt.io.statement_name.data(), kStatementNameBytes);
+    uint16_t written = 0;
+    platform::WriteHandle(rt.pc, 2, text.data(), static_cast<uint16_t>(length), &written);
+  }
+  platform::Terminate(rt.pc, code >= 1 && code <= 255 ? static_cast<uint8_t>(code) : 255);
+}
+
+void ProgramEnd(Runtime& rt) {
+  RunChain(rt, rt.exits.chain_a);
+  RunChain(rt, rt.exits.chain_b);
+  platform::Terminate(rt.pc, 0);
+}
+
+void InstallCriticalFail(Runtime& rt) {
+  rt.exits.saved_critical = platform::GetCriticalErrorVector(rt.pc);
+  platform::SetCriticalErrorVector(rt.pc, platform::CriticalHandler{&CriticalFail, nullptr});
+}
+
+void RemoveCriticalFail(Runtime& rt) {
+  platform::SetCriticalErrorVector(rt.pc, rt.exits.saved_critical);
+}
+
+}  // namespace runtime

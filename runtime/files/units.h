@@ -1,0 +1,116 @@
+// File units 0-127 over DOS handles: OPEN, CLOSE, the unit lookup every I/O statement makes, the
+// handle records that identify shared files, and the name pool of the files opened.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "runtime/files/io_error.h"
+#include "runtime/types.h"
+
+namespace runtime {
+
+struct Runtime;
+
+inline constexpr uint16_t kUnits = 128;
+inline constexpr uint16_t kAccessBlocks = 33;  // block 0 is the default block of unit 0
+inline constexpr uint16_t kHandleRecords = 20;
+inline constexpr uint16_t kNamePoolBytes = 512;
+inline constexpr uint16_t kMaxPoolName = 80;   // a canonical name with its zero byte
+inline constexpr uint8_t kUnitNotOpen = 255;
+
+struct UnitEntry {
+  uint8_t handle = kUnitNotOpen;
+  uint8_t access_block = 0;
+};
+
+namespace block_flag {
+inline constexpr uint8_t kTemporary = 0x01;   // opened with type 4
+inline constexpr uint8_t kMovedByGet = 0x40;  // a GET moved the position; output clears it
+inline constexpr uint8_t kFromRecord = 0x80;  // the position was set from a record number
+}  // namespace block_flag
+
+struct AccessBlock {
+  uint8_t next_free = 0;  // free list link (0 ends the list)
+  uint8_t flags = 0;
+  uint16_t record_length = 0;
+  uint32_t position = 0;
+};
+
+// Bits of a handle record's information word.
+namespace handle_info {
+inline constexpr uint16_t kDevice = 0x0080;        // device-information bit 7
+inline constexpr uint16_t kWritten = 0x0040;       // a page of the handle was written back
+inline constexpr uint16_t kDeleteAtExit = 0x0020;  // files only
+inline constexpr uint16_t kDeviceByteMask = 0x00FF;
+}  // namespace handle_info
+
+struct HandleRecord {
+  uint32_t identity = 0;
+  uint16_t info = 0;  // low byte: device information (bit 6 cleared, then run-time flags);
+                      // high byte: the identity's entry index
+  uint16_t name_offset = 0;
+  uint32_t recorded_size = 0;
+  uint32_t write_position = 0;
+};
+
+struct UnitState {
+  std::array<UnitEntry, kUnits> units{};
+  std::array<AccessBlock, kAccessBlocks> blocks{};
+  uint8_t free_head = 1;
+  std::array<HandleRecord, kHandleRecords> handles{};
+  std::array<uint8_t, kNamePoolBytes> name_pool{};
+  uint16_t name_pool_used = 0;
+  bool standard_handles_set_up = false;
+  bool close_all_installed = false;
+};
+
+// Sets the free list 1, 2, ... 32 and every unit not open.
+void InitUnits(UnitState& units);
+
+enum class OpenType : uint8_t {
+  kExisting = 0,
+  kCreateNew = 1,
+  kCreate = 2,
+  kExistingOrCreate = 3,
+  kTemporary = 4,
+};
+
+// OPEN: binds unit to the file name (zero-ended). access is the DOS access mode with its sharing
+// bits; open_type 0-4 (any other value acts as 3).
+IoCode OPEN(Runtime& rt, uint16_t unit, const char* name, uint8_t access, uint16_t record_length,
+            uint8_t open_type, const IoLabels& labels = kDefaultLabels);
+
+// CLOSE: releases unit; a non-zero del deletes the file once its last unit is closed.
+IoCode CLOSE(Runtime& rt, uint16_t unit, uint16_t del, const IoLabels& labels = kDefaultLabels);
+
+enum class ConsoleDefault : uint8_t { kNone, kStandardInput, kStandardOutput };
+
+struct UnitLookup {
+  uint8_t handle = kUnitNotOpen;
+  uint8_t access_block = 0;
+  HandleAddress handle_address = 0;  // handle x 2^25
+  bool device = false;
+  bool console_default = false;      // unit 0 not opened, standing for a standard handle
+};
+
+// Clears the status variable and IoStatus, then finds the unit's handle. Returns kBadFileNumber
+// or kFileNotOpen without raising: the statement raises after its clean-up.
+IoCode LookUpUnit(Runtime& rt, uint16_t unit, ConsoleDefault console_default,
+                  const IoLabels& labels, UnitLookup* out);
+
+// Position := (record - 1) x record length; kRecordLengthNotSet, or kPositionBeyondLimit when the
+// product overflows or reaches 2^25. Does not raise.
+IoCode SetRecordPosition(Runtime& rt, uint8_t access_block, uint32_t record);
+
+// The device-information byte of the unit's handle, 0 for a unit that is not open (unit 0 gives
+// standard input's). Touches no status variable.
+uint32_t UnitDeviceInfo(Runtime& rt, uint16_t unit);
+
+// Sets up the records of DOS handles 0-4 once.
+void InitStandardHandles(Runtime& rt);
+
+// ExitChainB's hook: closes handles 5-19, deletes temporary files, marks all units closed.
+void CloseAllFiles(Runtime& rt);
+
+}  // namespace runtime

@@ -1,0 +1,25 @@
+# Sourced by run.sh and test.sh: makes sure the Debian packages named in "$@" are installed.
+# As root the missing ones are installed; otherwise the one apt-get line is printed and we stop.
+torv_need_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "installing: ${missing[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >&2 || true
+    apt-get install -y -qq "${missing[@]}" >&2 || { echo "apt-get install failed" >&2; exit 1; }
+  else
+    echo "Missing packages. Run:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+# Packages the program itself needs to build.
+TORV_BUILD_PACKAGES=(cmake ninja-build g++ libpng-dev)
+# Packages the test suite and benchmarks need on top.
+TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux)

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds everything and runs the whole suite twice: a normal g++ build and an
+# AddressSanitizer + UndefinedBehaviorSanitizer build. clang, when present, must compile it cleanly too.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$here/scripts/deps.sh"
+torv_need_packages "${TORV_BUILD_PACKAGES[@]}" "${TORV_TEST_PACKAGES[@]}"
+jobs="$(nproc)"
+
+build_and_test() {
+  local dir="$1"; shift
+  echo "== $dir"
+  cmake -S "$here" -B "$here/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$here/$dir" -j "$jobs"
+  (cd "$here/$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
+}
+
+build_and_test build -DTORV_TESTS=ON -DTORV_BENCH=ON
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+if command -v clang++ >/dev/null 2>&1; then
+  echo "== build-clang (compile only)"
+  CXX=clang++ cmake -S "$here" -B "$here/build-clang" -G Ninja -DTORV_BENCH=OFF >/dev/null
+  cmake --build "$here/build-clang" -j "$jobs"
+fi

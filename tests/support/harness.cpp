@@ -1,0 +1,222 @@
+#include "tests/support/harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace torv_test {
+
+namespace {
+
+std::string ReadFd(int fd) {
+  std::string bytes;
+  if (fd < 0) return bytes;
+  char buffer[4096];
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, offset);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+    offset += n;
+  }
+  return bytes;
+}
+
+int TempFile() {
+  char name[] = "/tmp/torv-test-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  unlink(name);
+  return fd;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) throw std::runtime_error("write failed");
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  char name[] = "/tmp/torv-dir-XXXXXX";
+  if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = name;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Read-only files and directories must not keep the tree alive.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    chmod(it->path().c_str(), 0700);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
+  const std::filesystem::path full = std::filesystem::path(path_) / name;
+  std::filesystem::create_directories(full.parent_path());
+  std::ofstream out(full, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return full.string();
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(std::filesystem::path(path_) / name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool TempDir::Exists(const std::string& name) const {
+  return std::filesystem::exists(std::filesystem::path(path_) / name);
+}
+
+TestPc::TestPc(const TestPcOptions& options) {
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) != nullptr) old_cwd_ = cwd;
+  if (chdir(dir.path().c_str()) != 0) throw std::runtime_error("chdir failed");
+
+  switch (options.stdin_kind) {
+    case StdinKind::kNull:
+      stdin_fd_ = open("/dev/null", O_RDONLY);
+      break;
+    case StdinKind::kFile:
+      stdin_fd_ = TempFile();
+      WriteAll(stdin_fd_, options.stdin_bytes);
+      lseek(stdin_fd_, 0, SEEK_SET);
+      break;
+    case StdinKind::kPipe:
+    case StdinKind::kOpenPipe: {
+      int fds[2];
+      if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+      WriteAll(fds[1], options.stdin_bytes);
+      stdin_fd_ = fds[0];
+      if (options.stdin_kind == StdinKind::kPipe) {
+        close(fds[1]);
+      } else {
+        stdin_writer_ = fds[1];
+      }
+      break;
+    }
+  }
+  stdout_fd_ = TempFile();
+  stderr_fd_ = TempFile();
+
+  platform::MachineConfig config;
+  config.command_tail = options.command_tail;
+  config.dos_version = options.dos_version;
+  config.stdin_fd = stdin_fd_;
+  config.stdout_fd = stdout_fd_;
+  config.stderr_fd = stderr_fd_;
+  config.current_directory = dir.path();
+  pc = std::make_unique<platform::Machine>(config);
+  rt = std::make_unique<runtime::Runtime>(*pc);
+}
+
+TestPc::~TestPc() {
+  rt.reset();
+  pc.reset();
+  for (int fd : {stdin_fd_, stdin_writer_, stdout_fd_, stderr_fd_}) {
+    if (fd >= 0) close(fd);
+  }
+  if (!old_cwd_.empty() && chdir(old_cwd_.c_str()) != 0) perror("chdir");
+}
+
+std::string TestPc::Stdout() const { return ReadFd(stdout_fd_); }
+std::string TestPc::Stderr() const { return ReadFd(stderr_fd_); }
+
+int TestPc::RunToExit(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const platform::ProgramExit& exit) {
+    return exit.code;
+  }
+  return -1;
+}
+
+RunResult RunTorv(const std::vector<std::string>& args, const RunOptions& options) {
+  int in_pipe[2], out_file = TempFile(), err_file = TempFile();
+  if (pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
+
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "TORV_", 5) != 0) env_strings.emplace_back(*e);
+  }
+  for (const auto& [name, value] : options.env) env_strings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argv_strings{TORV_BINARY};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out_file, 1);
+  posix_spawn_file_actions_adddup2(&actions, err_file, 2);
+  posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
+  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
+
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, TORV_BINARY, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(in_pipe[0]);
+  if (spawned != 0) throw std::runtime_error("posix_spawn failed");
+  signal(SIGPIPE, SIG_IGN);
+  size_t done = 0;
+  while (done < options.stdin_bytes.size()) {
+    const ssize_t n =
+        write(in_pipe[1], options.stdin_bytes.data() + done, options.stdin_bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(in_pipe[1]);
+
+  int status = 0;
+  waitpid(pid, &status, 0);
+  RunResult result;
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = ReadFd(out_file);
+  result.err = ReadFd(err_file);
+  close(out_file);
+  close(err_file);
+  return result;
+}
+
+std::string Visible(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+}  // namespace torv_test

@@ -1,0 +1,94 @@
+// Test support: a fresh emulated PC and run-time over a temporary directory, with captured
+// standard output and error; and the real binary run as a subprocess.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/machine.h"
+#include "runtime/runtime.h"
+
+namespace torv_test {
+
+// A temporary directory, removed with everything in it at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes a file below the directory (name relative to it) and returns its full path.
+  std::string Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// What standard input is for an in-process machine.
+enum class StdinKind {
+  kNull,        // /dev/null
+  kFile,        // a regular file holding stdin_bytes
+  kPipe,        // a pipe holding stdin_bytes, then its end
+  kOpenPipe,    // a pipe holding stdin_bytes whose writer stays open: nothing more, never an end
+};
+
+struct TestPcOptions {
+  std::string command_tail;
+  platform::DosVersion dos_version{5, 0};
+  StdinKind stdin_kind = StdinKind::kNull;
+  std::string stdin_bytes;
+};
+
+// A machine and run-time whose current directory is a fresh temporary directory (the process's
+// working directory moves there for the test's life).
+class TestPc {
+ public:
+  explicit TestPc(const TestPcOptions& options = {});
+  ~TestPc();
+
+  TempDir dir;
+  std::unique_ptr<platform::Machine> pc;
+  std::unique_ptr<runtime::Runtime> rt;
+
+  // Everything written to DOS handles 1 and 2 so far.
+  std::string Stdout() const;
+  std::string Stderr() const;
+  // Runs body, which should end the program; returns the exit code, or -1 when body returned.
+  int RunToExit(const std::function<void()>& body);
+  // The descriptor behind a kOpenPipe stdin's writing end, to feed more bytes.
+  int stdin_writer() const { return stdin_writer_; }
+
+ private:
+  std::string old_cwd_;
+  int stdin_fd_ = -1;
+  int stdin_writer_ = -1;
+  int stdout_fd_ = -1;
+  int stderr_fd_ = -1;
+};
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::vector<std::pair<std::string, std::string>> env;  // set in addition to a clean TORV_* set
+  std::string stdin_bytes;  // fed through a pipe
+  std::string cwd;          // the current directory, or the test's own when empty
+};
+
+// Runs the torv binary with args; its standard input is a pipe holding stdin_bytes.
+RunResult RunTorv(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Bytes shown visibly in failure messages: control characters as \xNN.
+std::string Visible(const std::string& bytes);
+
+}  // namespace torv_test
