@@ -152,7 +152,10 @@ int TestPc::RunToExit(const std::function<void()>& body) {
   return -1;
 }
 
-RunResult RunTorv(const std::vector<std::string>& args, const RunOptions& options) {
+namespace {
+
+RunResult RunBinary(const char* binary, const std::vector<std::string>& args,
+                    const RunOptions& options) {
   int in_pipe[2], out_file = TempFile(), err_file = TempFile();
   if (pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
 
@@ -165,7 +168,7 @@ RunResult RunTorv(const std::vector<std::string>& args, const RunOptions& option
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> argv_strings{TORV_BINARY};
+  std::vector<std::string> argv_strings{binary};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
@@ -180,7 +183,7 @@ RunResult RunTorv(const std::vector<std::string>& args, const RunOptions& option
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, TORV_BINARY, &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid, binary, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(in_pipe[0]);
   if (spawned != 0) throw std::runtime_error("posix_spawn failed");
@@ -203,6 +206,16 @@ RunResult RunTorv(const std::vector<std::string>& args, const RunOptions& option
   close(out_file);
   close(err_file);
   return result;
+}
+
+}  // namespace
+
+RunResult RunTorv(const std::vector<std::string>& args, const RunOptions& options) {
+  return RunBinary(TORV_BINARY, args, options);
+}
+
+RunResult RunProbe(const std::vector<std::string>& args, const RunOptions& options) {
+  return RunBinary(TORV_PROBE, args, options);
 }
 
 std::string Visible(const std::string& bytes) {

@@ -87,6 +87,8 @@ struct RunOptions {
 
 // Runs the torv binary with args; its standard input is a pipe holding stdin_bytes.
 RunResult RunTorv(const std::vector<std::string>& args, const RunOptions& options = {});
+// Runs torv_probe (tests/probe/probe.h): args[0] names the probe command.
+RunResult RunProbe(const std::vector<std::string>& args, const RunOptions& options = {});
 
 // Bytes shown visibly in failure messages: control characters as \xNN.
 std::string Visible(const std::string& bytes);

@@ -93,3 +93,17 @@ TEST(ProgramEnd, IoFailRunsNoChain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProcessEnd, ExitCodesAndMessagesReachTheHost) {
+  const torv_test::RunResult end = torv_test::RunProbe({"end"});
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(end.err, "");
+  const torv_test::RunResult failed = torv_test::RunProbe({"fail-open"});
+  EXPECT_EQ(failed.exit_code, 5);
+  EXPECT_EQ(failed.err, "  OPEN: FILE NOT FOUND\r\n");
+  EXPECT_EQ(failed.out, "");
+}
+
+}  // namespace
