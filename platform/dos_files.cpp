@@ -1,21 +1,266 @@
 #include "platform/dos_files.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <string>
+
+#include "platform/dos_names.h"
+#include "platform/dos_process.h"
 #include "platform/machine.h"
 
 namespace platform {
 
+namespace {
+
+// Device identities: the first four characters of the DOS device name, as they lie in memory.
+constexpr uint32_t DeviceName(const char (&name)[5]) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(name[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(name[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(name[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(name[3])) << 24;
+}
+constexpr uint32_t kConName = DeviceName("CON ");
+constexpr uint32_t kNulName = DeviceName("NUL ");
+
+constexpr uint16_t kDriveC = 2;
+constexpr uint16_t kConsoleInfo = device_info::kDevice | device_info::kSpecial |
+                                  device_info::kConsoleOutput | device_info::kConsoleInput;
+constexpr uint16_t kNulInfo = device_info::kDevice | device_info::kNulDevice;
+// A file's word: the drive, and bit 6 until the file is first written.
+constexpr uint16_t kFreshFileInfo = device_info::kNotEof | kDriveC;
+
+// Host failures DOS reports through its critical-error handler.
+bool IsCriticalErrno(int e) {
+  return e == EIO || e == ENXIO || e == ENODEV || e == ENOMEDIUM;
+}
+
+// Critical-error codes (low byte of DI at INT 24h).
+constexpr uint8_t kCriticalNotReady = 0x02;
+constexpr uint8_t kCriticalWriteFault = 0x0A;
+constexpr uint8_t kCriticalReadFault = 0x0B;
+// AH at INT 24h: bit 0 write, bits 1-2 the data area, bits 3-5 fail, retry and ignore allowed,
+// bit 7 a character device.
+constexpr uint8_t kCriticalAllowAll = 0x38;
+constexpr uint8_t kCriticalDataArea = 0x06;
+// A handler that keeps answering "retry" to a failure that stays gets this many tries.
+constexpr int kCriticalRetries = 8;
+
+enum class CriticalOutcome : uint8_t { kRetry, kIgnore, kFail };
+
+CriticalOutcome AskCritical(Machine& pc, bool write, bool device, int error_number) {
+  const uint8_t code =
+      error_number == EIO ? (write ? kCriticalWriteFault : kCriticalReadFault) : kCriticalNotReady;
+  const uint8_t ah = static_cast<uint8_t>(kCriticalAllowAll | kCriticalDataArea |
+                                          (write ? 0x01 : 0x00) | (device ? 0x80 : 0x00));
+  switch (RaiseCriticalError(pc, ah, code)) {
+    case CriticalAnswer::kRetry:
+      return CriticalOutcome::kRetry;
+    case CriticalAnswer::kIgnore:
+      return CriticalOutcome::kIgnore;
+    case CriticalAnswer::kAbort:
+      Terminate(pc, 1);
+    case CriticalAnswer::kFail:
+      break;
+  }
+  return CriticalOutcome::kFail;
+}
+
+DosError ErrorOfErrno(int e) {
+  switch (e) {
+    case ENOENT:
+      return DosError::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return DosError::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return DosError::kTooManyOpenFiles;
+    case EEXIST:
+      return DosError::kFileExists;
+    case EBADF:
+      return DosError::kAccessDenied;
+    default:
+      return IsCriticalErrno(e) ? DosError::kGeneralFailure : DosError::kAccessDenied;
+  }
+}
+
+DosHandleEntry* Entry(Machine& pc, uint16_t handle) {
+  if (handle >= kDosHandles || pc.files.handles[handle].kind == HostKind::kClosed) return nullptr;
+  return &pc.files.handles[handle];
+}
+
+bool FreeHandle(Machine& pc, uint16_t* handle) {
+  for (uint16_t h = 0; h < kDosHandles; ++h) {
+    if (pc.files.handles[h].kind == HostKind::kClosed) {
+      *handle = h;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool HostReadOnly(const std::string& path, const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+uint16_t AttributesOf(const std::string& host_name, const std::string& path,
+                      const struct stat& st) {
+  uint16_t attributes = 0;
+  if (!host_name.empty() && host_name[0] == '.') attributes |= attribute::kHidden;
+  if (S_ISDIR(st.st_mode)) return attributes | attribute::kDirectory;
+  if (HostReadOnly(path, st)) attributes |= attribute::kReadOnly;
+  return attributes;
+}
+
+// The host name of the target of a resolved path (its directory's own name for "." and "..").
+std::string TargetName(const ResolvedPath& path) {
+  if (!path.last.empty()) return path.found ? path.host_name : path.last;
+  return path.host_dir.empty() ? std::string() : path.host_dir.back();
+}
+
+// DOS reaches its NUL device by that name in any directory and with any extension.
+bool NamesNulDevice(const ResolvedPath& path) {
+  FcbName fcb;
+  if (path.last.empty() || !ToFcbPattern(path.last, &fcb)) return false;
+  return std::memcmp(fcb.data(), "NUL     ", 8) == 0;
+}
+
+// Fills a handle's entry from what the host descriptor is.
+void Classify(Machine& pc, int fd, bool owns_fd, DosHandleEntry* entry) {
+  *entry = DosHandleEntry{};
+  entry->fd = fd;
+  entry->owns_fd = owns_fd;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    entry->kind = HostKind::kCharDevice;
+    entry->device_info = device_info::kDevice;
+    return;
+  }
+  if (S_ISREG(st.st_mode)) {
+    entry->kind = HostKind::kFile;
+    entry->device_info = kFreshFileInfo;
+    entry->identity = HostFileSerial(pc, HostFileKey{st.st_dev, st.st_ino});
+  } else if (isatty(fd)) {
+    entry->kind = HostKind::kConsole;
+    entry->device_info = kConsoleInfo;
+    entry->identity = kConName;
+  } else if (S_ISCHR(st.st_mode) && pc.files.null_rdev_known && st.st_rdev == pc.files.null_rdev) {
+    entry->kind = HostKind::kNul;
+    entry->device_info = kNulInfo;
+    entry->identity = kNulName;
+  } else {
+    // Pipes, sockets and other devices: a character device of its own.
+    entry->kind = HostKind::kCharDevice;
+    entry->device_info = device_info::kDevice;
+    entry->identity = HostFileSerial(pc, HostFileKey{st.st_dev, st.st_ino});
+  }
+}
+
+void OpenNul(Machine& pc, uint16_t handle) {
+  pc.files.handles[handle] = DosHandleEntry{HostKind::kNul, -1, false, kNulInfo, kNulName};
+}
+
+// Opens a host path without ever waiting (a FIFO without a writer, a device), then makes the
+// descriptor blocking again; reads of devices poll before they read.
+DosError OpenHost(Machine& pc, const std::string& path, int flags, mode_t mode, bool write,
+                  bool device, uint16_t handle) {
+  for (int attempt = 0;; ++attempt) {
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      const int fl = fcntl(fd, F_GETFL);
+      if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+      Classify(pc, fd, true, &pc.files.handles[handle]);
+      return DosError::kNone;
+    }
+    const int e = errno;
+    if (e == EINTR) continue;
+    if (!IsCriticalErrno(e)) return ErrorOfErrno(e);
+    const CriticalOutcome outcome = AskCritical(pc, write, device, e);
+    if (outcome == CriticalOutcome::kRetry && attempt < kCriticalRetries) continue;
+    return DosError::kGeneralFailure;
+  }
+}
+
+// The host name a DOS name creates: the 8.3 name in lower case; false when it is no valid name.
+bool NewHostName(const std::string& given, std::string* host_name) {
+  FcbName fcb;
+  if (given.find_first_of("*?") != std::string::npos || !ToFcbPattern(given, &fcb) ||
+      fcb[0] == '.') {
+    return false;
+  }
+  *host_name = FcbToText(fcb);
+  for (char& c : *host_name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return true;
+}
+
+enum class CreateKind : uint8_t { kTruncate, kNew };
+
+DosError Create(Machine& pc, const char* name, uint16_t attributes, CreateKind kind,
+                uint16_t* handle) {
+  if ((attributes & (attribute::kVolume | attribute::kDirectory)) != 0)
+    return DosError::kAccessDenied;
+  uint16_t h = 0;
+  if (!FreeHandle(pc, &h)) return DosError::kTooManyOpenFiles;
+  ResolvedPath path;
+  if (const DosError e = ResolveDosPath(pc, name, &path); e != DosError::kNone) return e;
+  if (NamesNulDevice(path)) {
+    OpenNul(pc, h);
+    *handle = h;
+    return DosError::kNone;
+  }
+  if (path.found) {
+    if (kind == CreateKind::kNew) return DosError::kFileExists;
+    const std::string host = TargetHostPath(path);
+    struct stat st {};
+    if (stat(host.c_str(), &st) != 0) return ErrorOfErrno(errno);
+    if (S_ISDIR(st.st_mode) || HostReadOnly(host, st)) return DosError::kAccessDenied;
+    const DosError e = OpenHost(pc, host, O_RDWR | O_TRUNC, 0, true, !S_ISREG(st.st_mode), h);
+    if (e == DosError::kNone) *handle = h;
+    return e;
+  }
+  std::string host_name;
+  if (!NewHostName(path.last, &host_name)) return DosError::kPathNotFound;
+  path.last = host_name;
+  const mode_t mode = (attributes & attribute::kReadOnly) != 0 ? 0444 : 0666;
+  const DosError e =
+      OpenHost(pc, TargetHostPath(path), O_RDWR | O_CREAT | O_EXCL, mode, true, false, h);
+  if (e == DosError::kNone) *handle = h;
+  return e;
+}
+
+}  // namespace
+
+uint32_t HostFileSerial(Machine& pc, HostFileKey key) {
+  auto [it, added] = pc.files.file_serials.emplace(key, 0);
+  if (added) it->second = static_cast<uint32_t>(pc.files.file_serials.size());
+  return it->second;
+}
+
 void InitDosFiles(Machine& pc) {
+  struct stat st {};
+  if (stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode)) {
+    pc.files.null_rdev = st.st_rdev;
+    pc.files.null_rdev_known = true;
+  }
   const int fds[3] = {pc.config.stdin_fd, pc.config.stdout_fd, pc.config.stderr_fd};
   for (uint16_t h = 0; h < 3; ++h) {
-    pc.files.handles[h] = DosHandleEntry{HostKind::kCharDevice, fds[h], false, device_info::kDevice};
+    if (fds[h] < 0 || fcntl(fds[h], F_GETFD) < 0) {
+      pc.files.handles[h] = DosHandleEntry{};
+      continue;
+    }
+    Classify(pc, fds[h], false, &pc.files.handles[h]);
   }
-  for (uint16_t h = 3; h < 5; ++h) {
-    pc.files.handles[h] = DosHandleEntry{HostKind::kNul, -1, false,
-                                         device_info::kDevice | device_info::kNulDevice};
-  }
+  // AUX and PRN: nothing is attached to them.
+  OpenNul(pc, 3);
+  OpenNul(pc, 4);
 }
 
 void ShutdownDosFiles(Machine& pc) {
@@ -25,28 +270,284 @@ void ShutdownDosFiles(Machine& pc) {
   }
 }
 
-// INT 21h AH=40h: write to a file or device.
+// INT 21h AH=3Dh: open existing file.
+DosError OpenFile(Machine& pc, const char* name, uint8_t access, uint16_t* handle) {
+  const uint8_t mode = access & 0x07;
+  if (mode > access_mode::kReadWrite) return DosError::kInvalidAccessCode;
+  uint16_t h = 0;
+  if (!FreeHandle(pc, &h)) return DosError::kTooManyOpenFiles;
+  ResolvedPath path;
+  if (const DosError e = ResolveDosPath(pc, name, &path); e != DosError::kNone) return e;
+  if (NamesNulDevice(path)) {
+    OpenNul(pc, h);
+    *handle = h;
+    return DosError::kNone;
+  }
+  if (!path.found) return DosError::kFileNotFound;
+  const std::string host = TargetHostPath(path);
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return ErrorOfErrno(errno);
+  if (S_ISDIR(st.st_mode)) return DosError::kAccessDenied;
+  const bool write = mode != access_mode::kRead;
+  if (write && S_ISREG(st.st_mode) && HostReadOnly(host, st)) return DosError::kAccessDenied;
+  const int flags = mode == access_mode::kRead    ? O_RDONLY
+                    : mode == access_mode::kWrite ? O_WRONLY
+                                                  : O_RDWR;
+  const DosError e = OpenHost(pc, host, flags, 0, write, !S_ISREG(st.st_mode), h);
+  if (e == DosError::kNone) *handle = h;
+  return e;
+}
+
+// INT 21h AH=3Ch: create or truncate file.
+DosError CreateFile(Machine& pc, const char* name, uint16_t attributes, uint16_t* handle) {
+  return Create(pc, name, attributes, CreateKind::kTruncate, handle);
+}
+
+// INT 21h AH=5Bh: create new file.
+DosError CreateNewFile(Machine& pc, const char* name, uint16_t attributes, uint16_t* handle) {
+  return Create(pc, name, attributes, CreateKind::kNew, handle);
+}
+
+// INT 21h AH=5Ah: create temporary file.
+DosError CreateTempFile(Machine& pc, char* path, uint16_t attributes, uint16_t* handle) {
+  const size_t length = std::strlen(path);
+  if (length > 0 && path[length - 1] != '\\' && path[length - 1] != '/' &&
+      path[length - 1] != ':') {
+    return DosError::kPathNotFound;
+  }
+  ResolvedPath dir;
+  if (const DosError e = ResolveDosPath(pc, path, &dir); e != DosError::kNone) return e;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const uint32_t seed = static_cast<uint32_t>(getpid()) * 2654435761u;
+  for (int attempt = 0; attempt < 4096; ++attempt) {
+    const uint32_t value = seed ^ (++pc.files.temp_counter * 40503u);
+    for (int i = 0; i < 8; ++i) path[length + i] = kHex[(value >> (28 - 4 * i)) & 0x0F];
+    path[length + 8] = '\0';
+    const DosError e = Create(pc, path, attributes, CreateKind::kNew, handle);
+    if (e != DosError::kFileExists) {
+      if (e != DosError::kNone) path[length] = '\0';
+      return e;
+    }
+  }
+  path[length] = '\0';
+  return DosError::kAccessDenied;
+}
+
+// INT 21h AH=3Eh: close file.
+DosError CloseHandle(Machine& pc, uint16_t handle) {
+  DosHandleEntry* entry = Entry(pc, handle);
+  if (entry == nullptr) return DosError::kInvalidHandle;
+  if (entry->owns_fd && entry->fd >= 0) close(entry->fd);
+  *entry = DosHandleEntry{};
+  return DosError::kNone;
+}
+
+// INT 21h AH=3Fh: read from file or device.
+DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
+                    uint16_t* read_count) {
+  *read_count = 0;
+  DosHandleEntry* entry = Entry(pc, handle);
+  if (entry == nullptr) return DosError::kInvalidHandle;
+  if (entry->kind == HostKind::kNul || count == 0) return DosError::kNone;
+  uint8_t* bytes = static_cast<uint8_t*>(buffer);
+  const bool device = entry->kind != HostKind::kFile;
+  uint16_t done = 0;
+  int attempt = 0;
+  while (done < count) {
+    if (device) {
+      pollfd p{entry->fd, POLLIN, 0};
+      const int ready = poll(&p, 1, 0);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+    }
+    const ssize_t n = read(entry->fd, bytes + done, count - done);
+    if (n < 0) {
+      const int e = errno;
+      if (e == EINTR) continue;
+      if (e == EAGAIN) break;
+      if (!IsCriticalErrno(e)) {
+        if (done > 0) break;
+        return ErrorOfErrno(e);
+      }
+      const CriticalOutcome outcome = AskCritical(pc, false, device, e);
+      if (outcome == CriticalOutcome::kRetry && ++attempt <= kCriticalRetries) continue;
+      if (outcome == CriticalOutcome::kIgnore) break;
+      return DosError::kGeneralFailure;
+    }
+    if (n == 0) break;
+    done = static_cast<uint16_t>(done + n);
+    if (device) break;  // a device gives what it has; the next read asks again
+  }
+  *read_count = done;
+  return DosError::kNone;
+}
+
+// INT 21h AH=40h: write to file or device.
 DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t count,
                      uint16_t* written) {
   *written = 0;
-  if (handle >= kDosHandles || pc.files.handles[handle].kind == HostKind::kClosed) {
-    return DosError::kInvalidHandle;
-  }
-  DosHandleEntry& entry = pc.files.handles[handle];
-  if (entry.kind == HostKind::kNul) {
+  DosHandleEntry* entry = Entry(pc, handle);
+  if (entry == nullptr) return DosError::kInvalidHandle;
+  if (entry->kind == HostKind::kNul) {
     *written = count;
+    return DosError::kNone;
+  }
+  const bool device = entry->kind != HostKind::kFile;
+  if (count == 0) {
+    if (device) return DosError::kNone;
+    const off_t at = lseek(entry->fd, 0, SEEK_CUR);
+    if (at < 0 || ftruncate(entry->fd, at) != 0) return ErrorOfErrno(errno);
+    entry->device_info &= static_cast<uint16_t>(~device_info::kNotEof);
     return DosError::kNone;
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   uint16_t done = 0;
+  int attempt = 0;
   while (done < count) {
-    const ssize_t n = write(entry.fd, bytes + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    const ssize_t n = write(entry->fd, bytes + done, count - done);
+    if (n < 0) {
+      const int e = errno;
+      if (e == EINTR) continue;
+      if (e == ENOSPC || e == EFBIG) break;  // the disk is full: fewer bytes written, no error
+      if (!IsCriticalErrno(e)) {
+        if (done > 0) break;
+        return e == EAGAIN || e == EPIPE ? DosError::kWriteFault : ErrorOfErrno(e);
+      }
+      const CriticalOutcome outcome = AskCritical(pc, true, device, e);
+      if (outcome == CriticalOutcome::kRetry && ++attempt <= kCriticalRetries) continue;
+      if (outcome == CriticalOutcome::kIgnore) break;
+      return DosError::kGeneralFailure;
+    }
+    if (n == 0) break;
     done = static_cast<uint16_t>(done + n);
   }
+  if (!device && done > 0) entry->device_info &= static_cast<uint16_t>(~device_info::kNotEof);
   *written = done;
-  return done == count || done > 0 ? DosError::kNone : DosError::kWriteFault;
+  return DosError::kNone;
+}
+
+// INT 21h AH=42h: move file pointer. The pointer is a 32-bit number: moves wrap around 2^32.
+DosError SeekHandle(Machine& pc, uint16_t handle, SeekOrigin origin, int32_t offset,
+                    uint32_t* position) {
+  *position = 0;
+  DosHandleEntry* entry = Entry(pc, handle);
+  if (entry == nullptr) return DosError::kInvalidHandle;
+  if (entry->kind != HostKind::kFile) return DosError::kNone;
+  uint32_t base = 0;
+  if (origin == SeekOrigin::kCurrent) {
+    const off_t at = lseek(entry->fd, 0, SEEK_CUR);
+    if (at < 0) return ErrorOfErrno(errno);
+    base = static_cast<uint32_t>(at);
+  } else if (origin == SeekOrigin::kEnd) {
+    struct stat st {};
+    if (fstat(entry->fd, &st) != 0) return ErrorOfErrno(errno);
+    base = static_cast<uint32_t>(st.st_size);
+  } else if (origin != SeekOrigin::kStart) {
+    return DosError::kInvalidFunction;
+  }
+  const uint32_t target = base + static_cast<uint32_t>(offset);
+  if (lseek(entry->fd, static_cast<off_t>(target), SEEK_SET) < 0) return ErrorOfErrno(errno);
+  *position = target;
+  return DosError::kNone;
+}
+
+// INT 21h AH=41h: delete file.
+DosError DeleteFile(Machine& pc, const char* name) {
+  ResolvedPath path;
+  if (const DosError e = ResolveDosPath(pc, name, &path); e != DosError::kNone) return e;
+  if (NamesNulDevice(path)) return DosError::kAccessDenied;
+  if (!path.found) return DosError::kFileNotFound;
+  if (path.names_directory) return DosError::kAccessDenied;
+  const std::string host = TargetHostPath(path);
+  struct stat st {};
+  if (lstat(host.c_str(), &st) != 0) return ErrorOfErrno(errno);
+  if (S_ISDIR(st.st_mode)) return DosError::kAccessDenied;
+  struct stat target {};
+  if (stat(host.c_str(), &target) == 0 && HostReadOnly(host, target))
+    return DosError::kAccessDenied;
+  if (unlink(host.c_str()) != 0) return ErrorOfErrno(errno);
+  return DosError::kNone;
+}
+
+// INT 21h AX=4300h: get file attributes.
+DosError GetAttributes(Machine& pc, const char* name, uint16_t* attributes) {
+  ResolvedPath path;
+  if (const DosError e = ResolveDosPath(pc, name, &path); e != DosError::kNone) return e;
+  if (!path.found) return DosError::kFileNotFound;
+  const std::string host = TargetHostPath(path);
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return ErrorOfErrno(errno);
+  *attributes = AttributesOf(TargetName(path), host, st);
+  return DosError::kNone;
+}
+
+// INT 21h AX=4301h: set file attributes. Read-only is the host's write permission; hidden comes
+// from the name and cannot be changed; system and archive are accepted and not kept.
+DosError SetAttributes(Machine& pc, const char* name, uint16_t attributes) {
+  ResolvedPath path;
+  if (const DosError e = ResolveDosPath(pc, name, &path); e != DosError::kNone) return e;
+  if (!path.found) return DosError::kFileNotFound;
+  const std::string host = TargetHostPath(path);
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return ErrorOfErrno(errno);
+  if ((attributes & attribute::kVolume) != 0) return DosError::kAccessDenied;
+  if (S_ISDIR(st.st_mode)) return DosError::kNone;
+  if ((attributes & attribute::kDirectory) != 0) return DosError::kAccessDenied;
+  mode_t mode = st.st_mode & 07777;
+  if ((attributes & attribute::kReadOnly) != 0) {
+    mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+  } else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode |= static_cast<mode_t>((S_IWUSR | S_IWGRP | S_IWOTH) & ~mask) | S_IWUSR;
+  }
+  if (chmod(host.c_str(), mode) != 0) return ErrorOfErrno(errno);
+  return DosError::kNone;
+}
+
+// INT 21h AX=4400h: get device information.
+DosError GetDeviceInfo(Machine& pc, uint16_t handle, uint16_t* info) {
+  DosHandleEntry* entry = Entry(pc, handle);
+  if (entry == nullptr) return DosError::kInvalidHandle;
+  *info = entry->device_info;
+  return DosError::kNone;
+}
+
+// INT 21h AX=4401h: set device information. Only the raw-mode bit of a device changes.
+DosError SetDeviceInfo(Machine& pc, uint16_t handle, uint16_t info) {
+  DosHandleEntry* entry = Entry(pc, handle);
+  if (entry == nullptr) return DosError::kInvalidHandle;
+  if (entry->kind == HostKind::kFile) return DosError::kInvalidFunction;
+  entry->device_info =
+      static_cast<uint16_t>((entry->device_info & ~device_info::kRaw) | (info & device_info::kRaw));
+  return DosError::kNone;
+}
+
+// INT 21h AH=60h: canonical full name. The target need not exist; the directories on the way do.
+DosError CanonicalName(Machine& pc, const char* name, char* out) {
+  out[0] = '\0';
+  ResolvedPath path;
+  if (const DosError e = ResolveDosPath(pc, name, &path); e != DosError::kNone) return e;
+  const std::string canonical = CanonicalDosPath(pc, path);
+  if (canonical.size() >= kCanonicalNameBytes) return DosError::kPathNotFound;
+  std::memcpy(out, canonical.c_str(), canonical.size() + 1);
+  return DosError::kNone;
+}
+
+// What DOS's system file table holds for the handle.
+DosError GetHandleIdentity(Machine& pc, uint16_t handle, HandleIdentity* out) {
+  *out = HandleIdentity{};
+  DosHandleEntry* entry = Entry(pc, handle);
+  if (entry == nullptr) return DosError::kInvalidHandle;
+  out->device_info = static_cast<uint8_t>(entry->device_info & ~device_info::kNotEof & 0xFF);
+  out->identity = entry->identity;
+  if (entry->kind == HostKind::kFile) {
+    struct stat st {};
+    if (fstat(entry->fd, &st) == 0) {
+      out->file_size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    }
+  }
+  return DosError::kNone;
 }
 
 }  // namespace platform

@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "platform/dos_files.h"
 
@@ -15,13 +18,34 @@ struct DosHandleEntry {
   int fd = -1;
   bool owns_fd = false;  // the standard handles' descriptors belong to the host process
   uint16_t device_info = 0;
+  uint32_t identity = 0;  // HandleIdentity::identity
+};
+
+// A host file or directory: (device, inode).
+using HostFileKey = std::pair<uint64_t, uint64_t>;
+
+// The DOS names handed out in one host directory, both ways.
+struct DirectoryNames {
+  std::map<std::string, std::string> dos_of_host;
+  std::map<std::string, std::string> host_of_dos;
 };
 
 struct DosFilesState {
   std::array<DosHandleEntry, kDosHandles> handles{};
+  // Numbers of host files for their identity, handed out from 1 the first time a file is seen.
+  std::map<HostFileKey, uint32_t> file_serials;
+  // Names shown per host directory, for the rest of the run.
+  std::map<HostFileKey, DirectoryNames> names;
+  // Host device of /dev/null (st_rdev), to know the NUL device when it is reached by a path.
+  uint64_t null_rdev = 0;
+  bool null_rdev_known = false;
+  uint32_t temp_counter = 0;
 };
 
 void InitDosFiles(Machine& pc);
 void ShutdownDosFiles(Machine& pc);
+
+// The stable number of a host file, for identities and search records.
+uint32_t HostFileSerial(Machine& pc, HostFileKey key);
 
 }  // namespace platform

@@ -8,15 +8,15 @@
 
 namespace platform {
 
+// With more than 126 characters, *tail still receives the whole text (for the host's report).
 bool BuildCommandTail(const std::vector<std::string>& args, std::string* tail) {
   std::string built;
   for (const std::string& arg : args) {
     built += ' ';
     built += arg;
   }
-  if (built.size() > kMaxCommandTail) return false;
   *tail = built;
-  return true;
+  return built.size() <= kMaxCommandTail;
 }
 
 void InitDosProcess(Machine& pc) {

@@ -31,7 +31,7 @@ CriticalAnswer RaiseCriticalError(Machine& pc, uint8_t ah, uint8_t error_code) {
 
 // INT 28h: DOS idle.
 void DosIdle(Machine& pc) {
-  (void)pc;
+  PumpConsoleKeys(pc);
   const timespec pause{0, 1000000};  // 1 ms
   nanosleep(&pause, nullptr);
 }

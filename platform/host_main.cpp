@@ -31,10 +31,8 @@ int HostMain(int argc, char** argv, void (*program)(Machine& pc)) {
   MachineConfig config;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!BuildCommandTail(args, &config.command_tail)) {
-    std::string tail;
-    for (const std::string& arg : args) tail += " " + arg;
     fprintf(stderr, "torv: the command line is %zu characters long; DOS passes at most %u\n",
-            tail.size(), static_cast<unsigned>(kMaxCommandTail));
+            config.command_tail.size(), static_cast<unsigned>(kMaxCommandTail));
     return 1;
   }
   if (const char* version = getenv("TORV_DOS_VERSION")) {

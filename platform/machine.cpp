@@ -8,6 +8,7 @@ Machine::Machine(const MachineConfig& machine_config) : config(machine_config) {
   InitDosFiles(*this);
   InitDosSearch(*this);
   InitDosVectors(*this);
+  InitBiosVideo(*this);
   InitKeyboard(*this);
 }
 

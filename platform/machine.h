@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_keyboard.h"
+#include "platform/bios_video_state.h"
 #include "platform/dos_files_state.h"
 #include "platform/dos_process.h"
 #include "platform/dos_process_state.h"
@@ -30,6 +32,8 @@ struct MachineConfig {
   std::string current_directory;
   // The terminal as the console's key source; off in tests unless they ask for it.
   bool use_terminal = false;
+  // The keyboard BIOS: with the enhanced services (the default) or the plain ones only.
+  KeyboardBiosKind keyboard_bios = KeyboardBiosKind::kEnhanced;
 };
 
 // The tail DOS builds from a typed command line: empty without arguments, otherwise a blank and
@@ -49,6 +53,7 @@ struct Machine {
   DosSearchState search;
   DosVectorsState vectors;
   KeyboardState keyboard;
+  BiosVideoState video;
 };
 
 }  // namespace platform

@@ -1,7 +1,14 @@
-// The viewer's main program: its options, its shared variables and the main sequence.
+// The viewer's main program: its options, its shared variables, its argument table and the main
+// sequence.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+#include "runtime/console/arg_parser.h"
+#include "runtime/types.h"
 
 namespace runtime {
 struct Runtime;
@@ -9,9 +16,115 @@ struct Runtime;
 
 namespace viewer {
 
-struct ViewerState {
-  uint8_t placeholder = 0;
+// One usable video mode: a VESA mode number, or a BIOS mode number below 256.
+struct VideoMode {
+  uint16_t mode = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint16_t bits_per_pixel = 0;
 };
+
+inline constexpr uint16_t kMaxModes = 64;
+
+// The usable video modes; entry n (numbered from 1) is entries[n - 1].
+struct ModeList {
+  std::array<VideoMode, kMaxModes> entries{};
+  uint16_t count = 0;
+};
+
+inline constexpr uint16_t kFileNameBytes = 66;
+inline constexpr uint16_t kRowBufferBytes = 1280;
+inline constexpr uint16_t kPaletteEntries = 256;
+
+// The viewer's argument table: program name, then its nine options in the order positional
+// values fill them. Every variable is storage 1, an offset into ViewerState.
+inline constexpr uint16_t kViewerOptions = 9;
+inline constexpr const char kViewerProgramName[] = "TORV";
+
+constexpr std::array<runtime::ArgumentDeclaration, kViewerOptions> ViewerArguments(
+    const std::array<size_t, kViewerOptions>& offsets) {
+  using runtime::DataArgument;
+  using runtime::TypeCode;
+  return {
+      DataArgument("PFNAME", offsets[0], TypeCode::kZeroEnded, kFileNameBytes),
+      DataArgument("FILE_DELAY", offsets[1], TypeCode::kUnsigned, 2),
+      DataArgument("DEF_LOOPS", offsets[2], TypeCode::kUnsigned, 2),
+      DataArgument("MAX_LOOPS", offsets[3], TypeCode::kUnsigned, 2),
+      DataArgument("VGA", offsets[4], TypeCode::kBoolean, 1),
+      DataArgument("VESA", offsets[5], TypeCode::kBoolean, 1),
+      DataArgument("MAXWIDE", offsets[6], TypeCode::kUnsigned, 2),
+      DataArgument("NOWAIT", offsets[7], TypeCode::kBoolean, 1),
+      DataArgument("ERASE", offsets[8], TypeCode::kBoolean, 1),
+  };
+}
+
+inline constexpr uint16_t kViewerArgumentTableBytes =
+    runtime::ArgumentTableBytes(kViewerProgramName, ViewerArguments({}));
+
+// The viewer's data: options at their initial values, then the shared variables (all zero at
+// start), then the argument table, which the parser marks as it gives values.
+struct ViewerState {
+  ViewerState();
+
+  // Options (the command line).
+  std::array<uint8_t, kFileNameBytes> PFNAME{};  // zero-ended; no extension
+  uint16_t FILE_DELAY = 65535;  // seconds on the command line, hundredths after start-up
+  uint16_t DEF_LOOPS = 3;
+  uint16_t MAX_LOOPS = 5;
+  uint8_t VGA = 0xFF;
+  uint8_t VESA = 0xFF;
+  uint16_t MAXWIDE = 1024;      // pixels; capped at kRowBufferBytes after start-up
+  uint8_t NOWAIT = 0;           // parsed and stored; nothing reads it
+  uint8_t ERASE = 0xFF;
+
+  // Shared variables of the show.
+  ::viewer::ModeList ModeList;
+  std::array<uint8_t, kFileNameBytes> CUR_FILE{};  // zero-ended when shorter than 66
+  uint16_t CUR_MODE = 0;
+  uint16_t MODE_WIDTH = 0;
+  uint16_t MODE_HEIGHT = 0;
+  uint16_t PIC_WIDTH = 0;
+  uint16_t PIC_HEIGHT = 0;
+  uint16_t SHOW_WIDTH = 0;
+  uint16_t SHOW_HEIGHT = 0;
+  uint16_t X_OFFSET = 0;
+  uint16_t Y_OFFSET = 0;
+  uint16_t FRAME_LEFT = 0;
+  uint16_t FRAME_TOP = 0;
+  uint32_t FILE_POS = 0;
+  uint16_t GCT_SIZE = 0;
+  int32_t FRAME_DELAY = 0;   // hundredths of a second; carries over from image to image
+  int32_t LOOP_COUNT = 0;    // plays still to give; 0 = not looping
+  uint32_t RESTART_POS = 0;  // 0 = none
+  int16_t KEY = 0;           // negative: no key was waiting
+  std::array<uint8_t, kPaletteEntries * 3> PALETTE{};  // red, green, blue per entry
+  std::array<uint8_t, kRowBufferBytes> ROW_BUFFER{};
+
+  std::array<uint8_t, kViewerArgumentTableBytes> argument_table{};
+};
+
+static_assert(std::is_standard_layout_v<ViewerState>,
+              "argument table offsets are offsetof into ViewerState");
+
+inline constexpr std::array<runtime::ArgumentDeclaration, kViewerOptions> kViewerArguments =
+    ViewerArguments({offsetof(ViewerState, PFNAME), offsetof(ViewerState, FILE_DELAY),
+                     offsetof(ViewerState, DEF_LOOPS), offsetof(ViewerState, MAX_LOOPS),
+                     offsetof(ViewerState, VGA), offsetof(ViewerState, VESA),
+                     offsetof(ViewerState, MAXWIDE), offsetof(ViewerState, NOWAIT),
+                     offsetof(ViewerState, ERASE)});
+static_assert(runtime::ArgumentDeclarationsValid(kViewerProgramName, kViewerArguments));
+static_assert(runtime::ArgumentTableBytes(kViewerProgramName, kViewerArguments) ==
+              kViewerArgumentTableBytes);
+
+inline constexpr std::array<uint8_t, kViewerArgumentTableBytes> kViewerArgumentTable =
+    runtime::BuildArgumentTable<kViewerArgumentTableBytes>(kViewerProgramName, kViewerArguments);
+
+inline ViewerState::ViewerState() : argument_table(kViewerArgumentTable) {}
+
+// Steps 1-4 of the show: StartUp over the viewer's table, FILE_DELAY from seconds to hundredths
+// (modulo 65536), MAXWIDE capped at kRowBufferBytes, and the name test, which ends the program
+// through STOP when PFNAME is empty. Returns with the options ready for the show.
+void ReadOptions(runtime::Runtime& rt, ViewerState& v);
 
 // Runs the show on rt; ends the program itself.
 [[noreturn]] void ViewerMain(runtime::Runtime& rt, ViewerState& v);

@@ -1,14 +1,64 @@
 // Keyboard input and key codes: PollKey, GetShiftState, TranslateKey, ReadKey.
+//
+// A key code is 16 bits: 0-255 a character, 0x100 plus a special code for cursor, function and Alt
+// keys, 0xFFFF for no key. Nothing here waits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace runtime {
 
 struct Runtime;
 
-struct KeyboardState {
-  uint8_t services = 0;
+inline constexpr uint16_t kNoKey = 0xFFFF;
+inline constexpr uint16_t kReplayBytes = 16;
+
+// Which BIOS keyboard services PollKey uses; decided at its first call.
+enum class KeyServices : uint8_t { kUndecided, kEnhanced, kPlain };
+
+enum class DecoderState : uint8_t { kGround, kEscape, kSs3, kCsi };
+
+// The decoder of redirected input. The replay buffer keeps the bytes of the sequence in progress
+// (at most kReplayBytes; later bytes of a longer sequence are decoded but not kept), and after an
+// undecodable sequence gives them back one a call.
+struct EscapeReader {
+  DecoderState state = DecoderState::kGround;
+  std::array<uint8_t, kReplayBytes> replay{};
+  uint8_t length = 0;     // bytes held
+  uint8_t position = 0;   // bytes already given back
+  uint8_t param_index = 0;  // 0: the first parameter, 1: the second
 };
+
+struct KeyboardState {
+  KeyServices services = KeyServices::kUndecided;
+  EscapeReader reader;
+  // The first and second numeric parameter of the last CSI sequence (16-bit, wrapping).
+  std::array<uint16_t, 2> escape_params{};
+};
+
+// What one step of the decoder asks for: a byte from the unit, or nothing more (key is the
+// result).
+struct DecodeStep {
+  bool need_byte = false;
+  uint16_t key = kNoKey;
+};
+
+// The start of a decode: a byte being replayed, or the request for a byte.
+DecodeStep StartDecode(KeyboardState& keyboard);
+// Feeds the byte the unit gave (0-255), or kNoKey when it had nothing to give.
+DecodeStep FeedDecode(KeyboardState& keyboard, uint16_t byte);
+
+// A BIOS key word (scan code high, character low) of the console as a key code.
+uint16_t TranslateKey(uint16_t word);
+
+// The BIOS key word of a waiting key, or 0xFFFF (after one DOS idle call) when none waits. The
+// first call empties the type-ahead buffer and chooses the enhanced or plain services.
+uint16_t PollKey(Runtime& rt);
+// The extended shift-state word of keyboard service 12h.
+uint16_t GetShiftState(Runtime& rt);
+// One key code from a unit: the console through PollKey and TranslateKey, any other input
+// through GET and the escape decoder. 0xFFFF when no key is there.
+uint16_t ReadKey(Runtime& rt, uint16_t unit);
 
 }  // namespace runtime

@@ -16,7 +16,7 @@ inline constexpr uint16_t kUnits = 128;
 inline constexpr uint16_t kAccessBlocks = 33;  // block 0 is the default block of unit 0
 inline constexpr uint16_t kHandleRecords = 20;
 inline constexpr uint16_t kNamePoolBytes = 512;
-inline constexpr uint16_t kMaxPoolName = 80;   // a canonical name with its zero byte
+inline constexpr uint16_t kMaxPoolName = 80;  // a canonical name with its zero byte
 inline constexpr uint8_t kUnitNotOpen = 255;
 
 struct UnitEntry {
@@ -52,7 +52,13 @@ struct HandleRecord {
   uint16_t name_offset = 0;
   uint32_t recorded_size = 0;
   uint32_t write_position = 0;
+  bool has_name = false;  // the name at name_offset belongs to this handle (not the standard ones)
 };
+
+// The standard handles 0-4 are set up once and never closed by CLOSE or CloseAllFiles.
+inline constexpr uint8_t kStandardHandles = 5;
+// Bits of an access block's position that CLOSE sets when it frees the block.
+inline constexpr uint32_t kFreedPosition = 0xFFFF0000;
 
 struct UnitState {
   std::array<UnitEntry, kUnits> units{};
@@ -65,8 +71,17 @@ struct UnitState {
   bool close_all_installed = false;
 };
 
-// Sets the free list 1, 2, ... 32 and every unit not open.
-void InitUnits(UnitState& units);
+// Sets the free list 1, 2, ... 32 and every unit not open. Inline, so that a program which opens
+// nothing does not take the unit statements with it.
+inline void InitUnits(UnitState& units) {
+  units = UnitState{};
+  for (uint8_t b = 1; b < kAccessBlocks; ++b) {
+    units.blocks[b].next_free = static_cast<uint8_t>(b + 1 < kAccessBlocks ? b + 1 : 0);
+  }
+  units.free_head = 1;
+  // The default block's position marks the standard handles as not yet set up.
+  units.blocks[0].position = kFreedPosition;
+}
 
 enum class OpenType : uint8_t {
   kExisting = 0,
@@ -91,7 +106,7 @@ struct UnitLookup {
   uint8_t access_block = 0;
   HandleAddress handle_address = 0;  // handle x 2^25
   bool device = false;
-  bool console_default = false;      // unit 0 not opened, standing for a standard handle
+  bool console_default = false;  // unit 0 not opened, standing for a standard handle
 };
 
 // Clears the status variable and IoStatus, then finds the unit's handle. Returns kBadFileNumber

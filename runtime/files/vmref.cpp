@@ -1,9 +1,374 @@
 #include "runtime/files/vmref.h"
 
+#include <cstring>
+
+#include "platform/dos_files.h"
+#include "platform/real_memory.h"
 #include "runtime/runtime.h"
 
 namespace runtime {
 
-void InitPageCache(PageCache& cache) { cache = PageCache{}; }
+namespace {
+
+constexpr char kUnopenedMessage[] = "VMREF: USE OF UN-OPENED FILE\r\n";
+constexpr char kPositioningMessage[] = "VMREF: ERROR POSITIONING FILE\r\n";
+constexpr char kWritingMessage[] = "VMREF: ERROR WRITING FILE\r\n";
+constexpr char kDiskFullMessage[] = "VMREF: DISK FULL\r\n";
+
+constexpr int kLastSlot = kPageSlots - 1;
+// Addresses below 1 MiB with unit 0 (upper 16 bits below 16) are conventional memory.
+constexpr uint32_t kMemoryFormLimit = 0x00100000;
+
+// One write to DOS handle 2; its result is not looked at.
+template <uint16_t N>
+void WriteMessage(Runtime& rt, const char (&text)[N]) {
+  uint16_t written = 0;
+  platform::WriteHandle(rt.pc, 2, text, N - 1, &written);
+}
+
+// The answer after an error or outside the design: the scratch page with count zero bytes.
+uint8_t* Scratch(PageCache& cache, uint16_t count) {
+  uint8_t* scratch = SlotBuffer(cache, kScratchPage);
+  std::memset(scratch, 0, count);
+  return scratch;
+}
+
+// Handles 0-19 have records; VMREFH takes its handle unchecked, so a larger one has none.
+HandleRecord* RecordOf(Runtime& rt, uint8_t handle) {
+  return handle < kHandleRecords ? &rt.units.handles[handle] : nullptr;
+}
+
+void InstallHook(Runtime& rt) {
+  if (rt.pages.hook_installed) return;
+  InstallExitHook(rt.exits.chain_a, &PageWriteBackHook);
+  rt.pages.hook_installed = true;
+}
+
+bool InLock(const PageCache& cache, int slot) {
+  return cache.lock_first >= 0 && slot >= cache.lock_first && slot <= cache.lock_last;
+}
+
+void EmptySlot(PageCache& cache, int slot) {
+  cache.keys[slot] = kEmptyKey;
+  cache.slots[slot] = PageSlot{};
+}
+
+// Exchanges descriptors and buffers of two slots through the scratch page.
+void ExchangeSlots(PageCache& cache, int a, int b) {
+  if (a == b) return;
+  uint8_t* scratch = SlotBuffer(cache, kScratchPage);
+  uint8_t* buffer_a = SlotBuffer(cache, static_cast<uint16_t>(a));
+  uint8_t* buffer_b = SlotBuffer(cache, static_cast<uint16_t>(b));
+  std::memcpy(scratch, buffer_a, kPageBytes);
+  std::memcpy(buffer_a, buffer_b, kPageBytes);
+  std::memcpy(buffer_b, scratch, kPageBytes);
+  const PageKey key = cache.keys[a];
+  cache.keys[a] = cache.keys[b];
+  cache.keys[b] = key;
+  const PageSlot slot = cache.slots[a];
+  cache.slots[a] = cache.slots[b];
+  cache.slots[b] = slot;
+}
+
+void MarkWritten(PageCache& cache, int slot, uint16_t end) {
+  PageSlot& descriptor = cache.slots[slot];
+  descriptor.flags |= page_flag::kDirty;
+  if (descriptor.valid < end) descriptor.valid = end;
+}
+
+// Writes valid-count bytes of a slot to its page of the file; true on success, which also sets
+// the handle's written flag. A page with no valid byte has nothing to write: a zero-byte write
+// would cut or extend the file at the page's start.
+bool WritePage(Runtime& rt, int slot) {
+  PageCache& cache = rt.pages;
+  const PageKey key = cache.keys[slot];
+  const uint16_t valid = cache.slots[slot].valid;
+  if (valid == 0) return true;
+  const uint8_t handle = KeyHandle(key);
+  uint32_t position = 0;
+  if (platform::SeekHandle(rt.pc, handle, platform::SeekOrigin::kStart,
+                           static_cast<int32_t>(static_cast<uint32_t>(KeyPage(key)) * kPageBytes),
+                           &position) != platform::DosError::kNone) {
+    WriteMessage(rt, kPositioningMessage);
+    return false;
+  }
+  uint16_t written = 0;
+  if (platform::WriteHandle(rt.pc, handle, SlotBuffer(cache, static_cast<uint16_t>(slot)), valid,
+                            &written) != platform::DosError::kNone) {
+    WriteMessage(rt, kWritingMessage);
+    return false;
+  }
+  if (written < valid) {
+    WriteMessage(rt, kDiskFullMessage);
+    return false;
+  }
+  if (HandleRecord* record = RecordOf(rt, handle)) record->info |= handle_info::kWritten;
+  return true;
+}
+
+// The slot holding key, or -1. Keys are unique among loaded slots (a page is loaded only after a
+// miss), so the first equal key is the only one.
+int LookUp(PageCache& cache, PageKey key) {
+  if (cache.keys[cache.hint] == key) return cache.hint;
+  uint32_t hits = 0;
+  for (int s = 0; s < kPageSlots; ++s) {
+    hits |= static_cast<uint32_t>(cache.keys[s] == key) << s;
+  }
+  if (hits == 0) return -1;
+  cache.hint = static_cast<uint8_t>(__builtin_ctz(hits));
+  return cache.hint;
+}
+
+// The slot that holds page of handle, loading it into the next slot of the cyclic order after a
+// miss; -1 when the file pointer cannot be moved (the message is written).
+int FindPage(Runtime& rt, uint8_t handle, uint16_t page) {
+  PageCache& cache = rt.pages;
+  const PageKey key = MakePageKey(handle, page);
+  const int hit = LookUp(cache, key);
+  if (hit >= 0) return hit;
+
+  // At most three slots are excluded or locked, so the cycle always finds a victim.
+  int victim = cache.cursor;
+  for (int tries = 0; tries < kPageSlots; ++tries) {
+    victim = (victim + 1) & kLastSlot;
+    if (victim != cache.excluded && !InLock(cache, victim)) break;
+  }
+  cache.cursor = static_cast<int8_t>(victim);
+
+  if ((cache.slots[victim].flags & page_flag::kDirty) != 0) {
+    FlushDirtyPages(rt);
+    // A caller may still write through a locked page; its later changes must reach the file.
+    if (cache.lock_first >= 0) {
+      for (int s = cache.lock_first; s <= cache.lock_last; ++s) {
+        cache.slots[s].flags |= page_flag::kDirty;
+      }
+    }
+  }
+
+  cache.keys[victim] = key;
+  cache.slots[victim].flags = 0;
+  uint32_t position = 0;
+  if (platform::SeekHandle(rt.pc, handle, platform::SeekOrigin::kStart,
+                           static_cast<int32_t>(static_cast<uint32_t>(page) * kPageBytes),
+                           &position) != platform::DosError::kNone) {
+    WriteMessage(rt, kPositioningMessage);
+    // The slot's old bytes must not answer later lookups for this page.
+    EmptySlot(cache, victim);
+    return -1;
+  }
+
+  uint8_t* buffer = SlotBuffer(cache, static_cast<uint16_t>(victim));
+  uint16_t valid = 0;
+  while (valid < kPageBytes) {
+    uint16_t read = 0;
+    if (platform::ReadHandle(rt.pc, handle, buffer + valid,
+                             static_cast<uint16_t>(kPageBytes - valid),
+                             &read) != platform::DosError::kNone ||
+        read == 0) {
+      break;
+    }
+    valid = static_cast<uint16_t>(valid + read);
+  }
+  // Bytes past the end of the file read as zeros rather than another page's leftovers.
+  std::memset(buffer + valid, 0, kPageBytes - valid);
+  cache.slots[victim].valid = valid;
+  return victim;
+}
+
+// Brings the second page (slot next) beside the first (slot first) without moving a locked page
+// where it can be avoided; returns the slot of the first page, the second being the one after.
+int ArrangeSecondPage(PageCache& cache, int first, int next) {
+  if (next == first + 1) return first;
+  const bool locked = cache.lock_first >= 0;
+  if (locked && first == cache.lock_last && first < kLastSlot) {
+    ExchangeSlots(cache, first + 1, next);
+    return first;
+  }
+  if (locked && next == cache.lock_first) {
+    if (next > 0) {
+      ExchangeSlots(cache, next - 1, first);
+      return next - 1;
+    }
+    // No slot precedes slot 0: the locked page moves up beside the first page and the lock
+    // follows it.
+    if (first < kLastSlot) {
+      ExchangeSlots(cache, first + 1, next);
+      cache.lock_first = static_cast<int8_t>(first + 1);
+      cache.lock_last = static_cast<int8_t>(first + 1);
+      return first;
+    }
+  }
+  if (first > next) {
+    ExchangeSlots(cache, first, next);
+    const int moved = first;
+    first = next;
+    next = moved;
+    if (next == first + 1) return first;
+  }
+  if (locked && first + 1 == cache.lock_first) {
+    ExchangeSlots(cache, next - 1, first);
+    return next - 1;
+  }
+  ExchangeSlots(cache, first + 1, next);
+  return first;
+}
+
+// Steps after the unit lookup, shared by VMREF and VMREFH.
+uint8_t* Access(Runtime& rt, uint8_t handle, uint32_t offset, uint16_t count, uint16_t flags) {
+  PageCache& cache = rt.pages;
+  // Positions from 2^25 on cannot be named by an address; the caller sees zero bytes there.
+  if (count == 0 || offset + count > kVmLimit) return Scratch(cache, count);
+  const uint16_t in_page = static_cast<uint16_t>(offset % kPageBytes);
+  if (in_page + count > kTwoPageBytes) return Scratch(cache, count);
+
+  if (HandleRecord* record = RecordOf(rt, handle)) {
+    if (record->recorded_size < offset + count) record->recorded_size = offset + count;
+  }
+
+  const uint16_t first_page = static_cast<uint16_t>(offset / kPageBytes);
+  const uint16_t last = static_cast<uint16_t>(in_page + count - 1);
+  const int extra = last / kPageBytes;
+  uint16_t end = static_cast<uint16_t>(last % kPageBytes + 1);
+
+  int slot = FindPage(rt, handle, first_page);
+  if (slot < 0) return Scratch(cache, count);
+  if ((flags & VM_LOCK) == 0 && (slot == 0 || slot > kLastSlot - 1 - extra)) {
+    ExchangeSlots(cache, slot, 1);
+    slot = 1;
+    cache.cursor = 1;
+  }
+  if (extra != 0) {
+    cache.excluded = static_cast<int8_t>(slot);
+    const int next = FindPage(rt, handle, static_cast<uint16_t>(first_page + 1));
+    cache.excluded = -1;
+    if (next < 0) return Scratch(cache, count);
+    slot = ArrangeSecondPage(cache, slot, next);
+    if ((flags & VM_WRITE) != 0) MarkWritten(cache, slot + 1, end);
+    end = kPageBytes;
+  }
+  if ((flags & VM_LOCK) != 0) {
+    cache.lock_first = static_cast<int8_t>(slot);
+    cache.lock_last = static_cast<int8_t>(slot + extra);
+  }
+  if ((flags & VM_WRITE) != 0) MarkWritten(cache, slot, end);
+  cache.hint = static_cast<uint8_t>(slot);
+  return SlotBuffer(cache, static_cast<uint16_t>(slot)) + in_page;
+}
+
+void KeepOrClearLock(PageCache& cache, VmRequest request) {
+  if ((request & kVmFlagMask) != VM_SOURCE) {
+    cache.lock_first = -1;
+    cache.lock_last = -1;
+  }
+}
+
+// The common case, decided without a call: an access within one page whose page sits in the
+// hinted slot, which needs no relocation (slots 1-30) and sets no lock. It has the effects of the
+// full path; nullptr sends every other access there, with nothing changed.
+inline uint8_t* HintedHit(Runtime& rt, uint8_t handle, uint32_t offset, VmRequest request) {
+  PageCache& cache = rt.pages;
+  const uint16_t count = request & kVmCountMask;
+  const uint16_t flags = request & kVmFlagMask;
+  const uint16_t in_page = static_cast<uint16_t>(offset % kPageBytes);
+  const uint8_t slot = cache.hint;
+  if (count == 0 || in_page + count > kPageBytes || (flags & VM_LOCK) != 0 || slot == 0 ||
+      slot == kLastSlot ||
+      cache.keys[slot] != MakePageKey(handle, static_cast<uint16_t>(offset / kPageBytes))) {
+    return nullptr;
+  }
+  if (flags != VM_SOURCE && cache.lock_first >= 0) {
+    cache.lock_first = -1;
+    cache.lock_last = -1;
+  }
+  if (HandleRecord* record = RecordOf(rt, handle)) {
+    if (record->recorded_size < offset + count) record->recorded_size = offset + count;
+  }
+  if ((flags & VM_WRITE) != 0) MarkWritten(cache, slot, static_cast<uint16_t>(in_page + count));
+  return SlotBuffer(cache, slot) + in_page;
+}
+
+[[gnu::noinline]] uint8_t* FullVmref(Runtime& rt, VmAddress address, VmRequest request) {
+  InstallHook(rt);
+  const uint16_t count = request & kVmCountMask;
+  if (address < kMemoryFormLimit) return platform::RealPointer(rt.pc, address, count);
+  KeepOrClearLock(rt.pages, request);
+  const uint8_t handle = rt.units.units[address >> kVmUnitShift].handle;
+  if (handle == kUnitNotOpen) {
+    WriteMessage(rt, kUnopenedMessage);
+    return Scratch(rt.pages, count);
+  }
+  return Access(rt, handle, address & kVmOffsetMask, count, request & kVmFlagMask);
+}
+
+[[gnu::noinline]] uint8_t* FullVmrefh(Runtime& rt, HandleAddress address, VmRequest request) {
+  InstallHook(rt);
+  KeepOrClearLock(rt.pages, request);
+  return Access(rt, static_cast<uint8_t>(address >> kVmUnitShift), address & kVmOffsetMask,
+                request & kVmCountMask, request & kVmFlagMask);
+}
+
+}  // namespace
+
+void InitPageCache(PageCache& cache) {
+  cache = PageCache{};
+}
+
+uint8_t* VMREF(Runtime& rt, VmAddress address, VmRequest request) {
+  if (address >= kMemoryFormLimit && rt.pages.hook_installed) {
+    const uint8_t handle = rt.units.units[address >> kVmUnitShift].handle;
+    if (uint8_t* hit = HintedHit(rt, handle, address & kVmOffsetMask, request)) return hit;
+  }
+  return FullVmref(rt, address, request);
+}
+
+uint8_t* VMREFH(Runtime& rt, HandleAddress address, VmRequest request) {
+  if (rt.pages.hook_installed) {
+    const uint8_t handle = static_cast<uint8_t>(address >> kVmUnitShift);
+    if (uint8_t* hit = HintedHit(rt, handle, address & kVmOffsetMask, request)) return hit;
+  }
+  return FullVmrefh(rt, address, request);
+}
+
+void FlushDirtyPages(Runtime& rt) {
+  PageCache& cache = rt.pages;
+  for (int s = 0; s < kPageSlots; ++s) {
+    if ((cache.slots[s].flags & page_flag::kDirty) == 0) continue;
+    if (WritePage(rt, s)) cache.slots[s].flags &= static_cast<uint8_t>(~page_flag::kDirty);
+  }
+}
+
+void DropHandlePages(Runtime& rt, uint8_t handle, bool deleting) {
+  PageCache& cache = rt.pages;
+  for (int s = 0; s < kPageSlots; ++s) {
+    if (KeyHandle(cache.keys[s]) != handle) continue;
+    if ((cache.slots[s].flags & page_flag::kDirty) != 0 && !deleting) WritePage(rt, s);
+    EmptySlot(cache, s);
+  }
+  SetFileLength(rt, handle);
+}
+
+void SetFileLength(Runtime& rt, uint8_t handle) {
+  const HandleRecord* record = RecordOf(rt, handle);
+  if (record == nullptr || (record->info & handle_info::kWritten) == 0) return;
+  uint32_t position = 0;
+  // INT 21h AH=40h with CX=0 cuts or extends the file at the file pointer.
+  if (platform::SeekHandle(rt.pc, handle, platform::SeekOrigin::kStart,
+                           static_cast<int32_t>(record->recorded_size),
+                           &position) != platform::DosError::kNone) {
+    return;
+  }
+  uint16_t written = 0;
+  platform::WriteHandle(rt.pc, handle, SlotBuffer(rt.pages, kScratchPage), 0, &written);
+}
+
+void PageWriteBackHook(Runtime& rt) {
+  FlushDirtyPages(rt);
+  for (uint8_t h = 5; h < kHandleRecords; ++h) {
+    const uint16_t info = rt.units.handles[h].info;
+    if ((info & handle_info::kDevice) == 0 && (info & handle_info::kDeviceByteMask) != 0) {
+      SetFileLength(rt, h);
+    }
+  }
+}
 
 }  // namespace runtime

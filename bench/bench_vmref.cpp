@@ -1,0 +1,73 @@
+// The paged view's hit path: a 16 MiB file read front to back with a 3-byte VMREF at every byte
+// offset, as the GIF walker and the LZW decoder read (bytes per second of the file).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "runtime/files/units.h"
+#include "runtime/files/vmref.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+constexpr uint32_t kFileBytes = 16u << 20;
+
+// A temporary directory holding DATA.BIN, the current directory while the benchmark runs.
+class BenchDisk {
+ public:
+  BenchDisk() {
+    char name[] = "/tmp/torv-bench-XXXXXX";
+    if (mkdtemp(name) != nullptr) path_ = name;
+    old_cwd_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(path_);
+    std::vector<uint8_t> bytes(kFileBytes);
+    for (uint32_t i = 0; i < kFileBytes; ++i) bytes[i] = static_cast<uint8_t>(i * 131u ^ (i >> 9));
+    std::FILE* file = std::fopen("DATA.BIN", "wb");
+    if (file != nullptr) {
+      std::fwrite(bytes.data(), 1, bytes.size(), file);
+      std::fclose(file);
+    }
+  }
+  ~BenchDisk() {
+    std::filesystem::current_path(old_cwd_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+ private:
+  std::string path_;
+  std::string old_cwd_;
+};
+
+void BM_VmrefThreeBytesAtEveryOffset(benchmark::State& state) {
+  BenchDisk disk;
+  platform::MachineConfig config;
+  auto pc = std::make_unique<platform::Machine>(config);
+  auto rt = std::make_unique<runtime::Runtime>(*pc);
+  if (runtime::OPEN(*rt, 1, "DATA.BIN", 0, 0, 0, runtime::OwnLabels()) != runtime::IoCode::kOk) {
+    state.SkipWithError("OPEN failed");
+    return;
+  }
+  const runtime::VmAddress base = runtime::MakeVmAddress(1, 0);
+  uint32_t sum = 0;
+  for (auto _ : state) {
+    for (uint32_t offset = 0; offset + 3 <= kFileBytes; ++offset) {
+      const uint8_t* p = runtime::VMREF(*rt, base + offset, 3);
+      sum += static_cast<uint32_t>(p[0] ^ p[1] ^ p[2]);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileBytes);
+}
+
+BENCHMARK(BM_VmrefThreeBytesAtEveryOffset)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,362 @@
+#include "platform/dos_names.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kDosPunctuation = "!#$%&'()-@^_`{}~";
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool HasWildcard(std::string_view text) {
+  return text.find('*') != std::string_view::npos || text.find('?') != std::string_view::npos;
+}
+
+// Cleans one part of a host name for an alias: blanks and dots dropped, forbidden characters "_".
+std::string AliasPart(std::string_view part) {
+  std::string out;
+  for (char c : part) {
+    if (c == ' ' || c == '.') continue;
+    out += IsDosNameChar(c) ? UpperAscii(std::string_view(&c, 1))[0] : '_';
+  }
+  return out;
+}
+
+// Fills one part (name or extension) of an 11-byte form from text; false on a forbidden character.
+bool FillPart(std::string_view text, char* out, size_t width) {
+  size_t at = 0;
+  for (char c : text) {
+    if (c == '*') {
+      while (at < width) out[at++] = '?';
+      return true;
+    }
+    if (c != '?' && !IsDosNameChar(c)) return false;
+    if (at < width) out[at++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return true;
+}
+
+bool StatAt(const std::string& dir, const std::string& name, struct stat* st) {
+  const std::string path = dir == "/" ? "/" + name : dir + "/" + name;
+  return stat(path.c_str(), st) == 0;
+}
+
+// Brings a directory's names up to date with its host entries and hands out names to new ones.
+void AssignNames(DirectoryNames& names, std::vector<std::string>& host_names) {
+  std::sort(host_names.begin(), host_names.end());
+  // A plain (non-alias) name whose host file is gone gives its DOS name back.
+  for (auto it = names.dos_of_host.begin(); it != names.dos_of_host.end();) {
+    if (!std::binary_search(host_names.begin(), host_names.end(), it->first) &&
+        it->second == UpperAscii(it->first)) {
+      names.host_of_dos.erase(it->second);
+      it = names.dos_of_host.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::vector<const std::string*> need_alias;
+  for (const std::string& host : host_names) {
+    if (names.dos_of_host.count(host) != 0) continue;
+    const std::string upper = UpperAscii(host);
+    if (IsValid83(host) && names.host_of_dos.count(upper) == 0) {
+      names.dos_of_host[host] = upper;
+      names.host_of_dos[upper] = host;
+    } else {
+      need_alias.push_back(&host);
+    }
+  }
+  for (const std::string* host : need_alias) {
+    for (uint32_t number = 1;; ++number) {
+      std::string alias = MakeAlias(*host, number);
+      if (names.host_of_dos.count(alias) != 0) continue;
+      names.dos_of_host[*host] = alias;
+      names.host_of_dos[alias] = *host;
+      break;
+    }
+  }
+}
+
+DirectoryNames* NamesOf(Machine& pc, const std::string& host_dir) {
+  struct stat st {};
+  if (stat(host_dir.c_str(), &st) != 0) return nullptr;
+  return &pc.files.names[HostFileKey{st.st_dev, st.st_ino}];
+}
+
+// Finds the host name behind a DOS component in a directory: its DOS name without regard to case
+// first, then the host name itself (exactly, then without regard to case).
+bool LookUp(Machine& pc, const std::string& host_dir, std::string_view component,
+            std::string* host_name) {
+  std::vector<DosDirName> entries;
+  int error_number = 0;
+  if (!ListDosNames(pc, host_dir, &entries, &error_number)) {
+    // A directory that may be passed but not read: the name as given.
+    struct stat st {};
+    if (HasWildcard(component) || !StatAt(host_dir, std::string(component), &st)) return false;
+    *host_name = std::string(component);
+    return true;
+  }
+  const std::string upper = UpperAscii(component);
+  for (const DosDirName& e : entries) {
+    if (e.dos_name == upper) {
+      *host_name = e.host_name;
+      return true;
+    }
+  }
+  if (HasWildcard(component)) return false;
+  const DosDirName* folded = nullptr;
+  for (const DosDirName& e : entries) {
+    if (e.host_name == component) {
+      *host_name = e.host_name;
+      return true;
+    }
+    if (folded == nullptr && UpperAscii(e.host_name) == upper) folded = &e;
+  }
+  if (folded == nullptr) return false;
+  *host_name = folded->host_name;
+  return true;
+}
+
+// The DOS name of one host entry, from the names already handed out or a fresh listing.
+std::string DosNameOf(Machine& pc, const std::string& host_dir, const std::string& host_name) {
+  if (DirectoryNames* names = NamesOf(pc, host_dir)) {
+    auto it = names->dos_of_host.find(host_name);
+    if (it != names->dos_of_host.end()) return it->second;
+    std::vector<DosDirName> entries;
+    int error_number = 0;
+    if (ListDosNames(pc, host_dir, &entries, &error_number)) {
+      it = names->dos_of_host.find(host_name);
+      if (it != names->dos_of_host.end()) return it->second;
+    }
+  }
+  return IsValid83(host_name) ? UpperAscii(host_name) : MakeAlias(host_name, 1);
+}
+
+// The DOS form of a name given for a file that does not exist yet.
+std::string DosFormOfGiven(std::string_view given) {
+  FcbName fcb;
+  if (!HasWildcard(given) && ToFcbPattern(given, &fcb)) return FcbToText(fcb);
+  return UpperAscii(given);
+}
+
+}  // namespace
+
+bool IsDosNameChar(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return c != '\0' && kDosPunctuation.find(c) != std::string_view::npos;
+}
+
+bool IsValid83(std::string_view name) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  for (char c : base) {
+    if (!IsDosNameChar(c)) return false;
+  }
+  for (char c : ext) {
+    if (!IsDosNameChar(c)) return false;
+  }
+  return true;
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool ToFcbPattern(std::string_view text, FcbName* out) {
+  out->fill(' ');
+  if (text == "." || text == "..") {
+    std::copy(text.begin(), text.end(), out->begin());
+    return true;
+  }
+  const size_t dot = text.find('.');
+  const std::string_view base = text.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  if (base.empty() || ext.find('.') != std::string_view::npos) return false;
+  return FillPart(base, out->data(), 8) && FillPart(ext, out->data() + 8, 3);
+}
+
+bool FcbMatches(const FcbName& pattern, const FcbName& name) {
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  }
+  return true;
+}
+
+std::string FcbToText(const FcbName& name) {
+  if (name[0] == '.') return name[1] == '.' ? ".." : ".";
+  std::string out;
+  for (size_t i = 0; i < 8 && name[i] != ' '; ++i) out += name[i];
+  if (name[8] != ' ') {
+    out += '.';
+    for (size_t i = 8; i < 11 && name[i] != ' '; ++i) out += name[i];
+  }
+  return out;
+}
+
+std::string MakeAlias(std::string_view host_name, uint32_t number) {
+  std::string_view name = host_name;
+  while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  const size_t dot = name.rfind('.');
+  std::string base = AliasPart(name.substr(0, dot));
+  std::string ext = dot == std::string_view::npos ? std::string() : AliasPart(name.substr(dot + 1));
+  if (base.empty()) base = "_";
+  if (ext.size() > 3) ext.resize(3);
+  const std::string tail = "~" + std::to_string(number);
+  const size_t keep = tail.size() >= 8 ? 0 : std::min(base.size(), 8 - tail.size());
+  std::string alias = base.substr(0, keep) + tail;
+  if (!ext.empty()) alias += "." + ext;
+  return alias;
+}
+
+bool ListDosNames(Machine& pc, const std::string& host_dir, std::vector<DosDirName>* out,
+                  int* error_number) {
+  out->clear();
+  DIR* dir = opendir(host_dir.c_str());
+  if (dir == nullptr) {
+    *error_number = errno;
+    return false;
+  }
+  struct stat st {};
+  if (fstat(dirfd(dir), &st) != 0) {
+    *error_number = errno;
+    closedir(dir);
+    return false;
+  }
+  std::vector<std::string> host_names;
+  errno = 0;
+  while (const dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    host_names.emplace_back(e->d_name);
+  }
+  const int read_errno = errno;
+  closedir(dir);
+  if (read_errno != 0) {
+    *error_number = read_errno;
+    return false;
+  }
+  DirectoryNames& names = pc.files.names[HostFileKey{st.st_dev, st.st_ino}];
+  AssignNames(names, host_names);
+  out->reserve(host_names.size());
+  for (const std::string& host : host_names) out->push_back({host, names.dos_of_host[host]});
+  std::sort(out->begin(), out->end(),
+            [](const DosDirName& a, const DosDirName& b) { return a.dos_name < b.dos_name; });
+  return true;
+}
+
+std::string HostPathOf(const std::vector<std::string>& components) {
+  if (components.empty()) return "/";
+  std::string out;
+  for (const std::string& c : components) out += "/" + c;
+  return out;
+}
+
+std::string TargetHostPath(const ResolvedPath& path) {
+  const std::string dir = HostPathOf(path.host_dir);
+  if (path.last.empty()) return dir;
+  const std::string& name = path.found ? path.host_name : path.last;
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+DosError ResolveDosPath(Machine& pc, const char* name, ResolvedPath* out) {
+  *out = ResolvedPath{};
+  std::string_view text(name);
+  if (text.size() >= 2 && text[1] == ':') {
+    if (text[0] != 'C' && text[0] != 'c') return DosError::kInvalidDrive;
+    text.remove_prefix(2);
+  }
+  std::vector<std::string>& dir = out->host_dir;
+  if (text.empty() || !IsSeparator(text.front())) {
+    std::string cwd = pc.config.current_directory;
+    if (cwd.empty() || cwd.front() != '/') {
+      char buffer[4096];
+      if (getcwd(buffer, sizeof buffer) == nullptr) return DosError::kPathNotFound;
+      cwd = cwd.empty() ? std::string(buffer) : std::string(buffer) + "/" + cwd;
+    }
+    size_t at = 0;
+    while (at < cwd.size()) {
+      const size_t end = cwd.find('/', at);
+      const std::string part =
+          cwd.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (part == "..") {
+        if (!dir.empty()) dir.pop_back();
+      } else if (!part.empty() && part != ".") {
+        dir.push_back(part);
+      }
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+  }
+  std::vector<std::string_view> parts;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = at;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    if (end > at) parts.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  const bool trailing_separator = !text.empty() && IsSeparator(text.back());
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
+    const bool is_last = i + 1 == parts.size() && !trailing_separator;
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!dir.empty()) dir.pop_back();
+      continue;
+    }
+    std::string host;
+    const bool found = LookUp(pc, HostPathOf(dir), part, &host);
+    if (is_last) {
+      out->last = std::string(part);
+      out->found = found;
+      if (found) out->host_name = host;
+      return DosError::kNone;
+    }
+    struct stat st {};
+    if (!found || !StatAt(HostPathOf(dir), host, &st) || !S_ISDIR(st.st_mode)) {
+      return DosError::kPathNotFound;
+    }
+    dir.push_back(host);
+  }
+  // The path ends at a directory: the directory itself is the target.
+  out->names_directory = true;
+  out->found = true;
+  return DosError::kNone;
+}
+
+std::string CanonicalDosPath(Machine& pc, const ResolvedPath& path) {
+  std::string out = "C:";
+  std::vector<std::string> walked;
+  for (const std::string& host : path.host_dir) {
+    out += "\\" + DosNameOf(pc, HostPathOf(walked), host);
+    walked.push_back(host);
+  }
+  if (!path.last.empty()) {
+    out += "\\" + (path.found ? DosNameOf(pc, HostPathOf(walked), path.host_name)
+                              : DosFormOfGiven(path.last));
+  }
+  if (out == "C:") out = "C:\\";
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// The host terminal as the console's key source: raw mode while the program runs, and the bytes
+// it sends turned into the BIOS words of the enhanced keyboard.
+//
+// Raw mode: no echo, no line editing, no signals from keys (Ctrl-C, Ctrl-\ and Ctrl-Z arrive as
+// keys), no flow control and no carriage-return translation on input; output processing stays on,
+// so a line feed written by the program still starts a new line. The terminal's own settings come
+// back on every way out: the machine's end (normal end and Terminate), SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT (restored, then the process dies of the same signal), and an atexit safety net.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/keyboard_state.h"
+
+namespace platform {
+
+// How the decoder hands on the words it makes.
+struct KeyWordSink {
+  void (*emit)(void* context, uint16_t word) = nullptr;
+  void* context = nullptr;
+};
+
+// One byte from the terminal. Printable characters get the scan codes of a US keyboard, Enter
+// 1C0Dh, Backspace (08h or 7Fh) 0E08h, Tab 0F09h, Ctrl+letters their letter's scan code; xterm's
+// cursor, editing and function-key sequences (CSI and SS3, with modifier parameters) their BIOS
+// words; ESC and a letter or digit is that key with Alt. Unknown sequences are dropped.
+void FeedTerminalByte(TerminalDecoder& decoder, uint8_t byte, KeyWordSink sink);
+// No further byte came within 25 ms: a lone ESC is the Esc key (011Bh); a half sequence is
+// dropped.
+void TerminalQuiet(TerminalDecoder& decoder, KeyWordSink sink);
+// True when the decoder holds the start of a sequence (a pause then decides what it was).
+bool TerminalPending(const TerminalDecoder& decoder);
+
+// The pause after which an ESC stands alone.
+inline constexpr int kEscapeWaitMs = 25;
+
+// Puts the terminal on fd into raw mode and arms the restore paths. False when fd is no terminal.
+bool EnterTerminalRawMode(int fd);
+// Gives the terminal its settings back; safe to call more than once, and from a signal handler.
+void RestoreTerminal();
+
+}  // namespace platform

@@ -1,0 +1,193 @@
+// 8.3 names, aliases and wildcard patterns, and aliases reaching host files through every call that
+// takes a name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "platform/dos_search.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using platform::DosError;
+using torv_test::TestPc;
+
+TEST(DosNames, Valid83) {
+  struct Case {
+    const char* name;
+    bool want;
+  };
+  const Case cases[] = {
+      {"CAT.GIF", true},  {"cat.gif", true},   {"Cat", true},        {"12345678.123", true},
+      {"A~1.B", true},    {"$#&!.()@", true},  {"123456789", false}, {"CAT.GIFS", false},
+      {"CAT.", false},    {".GIF", false},     {"A.B.C", false},     {"MY CAT.GIF", false},
+      {"A+B.GIF", false}, {"A[1].GIF", false}, {"", false},          {"caf\xc3\xa9", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::IsValid83(c.name), c.want)
+        << c.name << ": have " << !c.want << ", want " << c.want;
+  }
+}
+
+TEST(DosNames, Aliases) {
+  struct Case {
+    const char* host;
+    uint32_t number;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"longname.gif", 1, "LONGNA~1.GIF"},
+      {"long name.gif", 1, "LONGNA~1.GIF"},
+      {"my.holiday.pic.gif", 1, "MYHOLI~1.GIF"},
+      {"x.jpeg", 1, "X~1.JPE"},
+      {".profile", 1, "PROFIL~1"},
+      {".a.b", 2, "A~2.B"},
+      {"a+b=c.gif", 1, "A_B_C~1.GIF"},
+      {"caf\xc3\xa9.gif", 1, "CAF__~1.GIF"},
+      {"longname.gif", 12, "LONGN~12.GIF"},
+      {"...", 1, "_~1"},
+      {"cat.gif", 3, "CAT~3.GIF"},
+  };
+  for (const Case& c : cases) {
+    const std::string have = platform::MakeAlias(c.host, c.number);
+    EXPECT_EQ(have, c.want) << c.host << ": have " << have << ", want " << c.want;
+    EXPECT_TRUE(platform::IsValid83(have)) << have;
+  }
+}
+
+TEST(DosNames, WildcardMatching) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool want;
+  };
+  const Case cases[] = {
+      {"*.GIF", "CAT.GIF", true},
+      {"*.gif", "CAT.GIF", true},
+      {"*.GIF", "CAT", false},
+      {"*.GIF", "CAT.GIG", false},
+      {"*", "CAT", true},
+      {"*", "CAT.GIF", false},  // "*" alone leaves the extension blank
+      {"*.*", "CAT", true},
+      {"*.*", "CAT.GIF", true},
+      {"C?T.GIF", "CAT.GIF", true},
+      {"C?T.GIF", "CT.GIF", false},   // "?" inside a part needs a character
+      {"CAT?.GIF", "CAT.GIF", true},  // at the end of a part it matches none
+      {"CAT?.GIF", "CATS.GIF", true},
+      {"CAT?.GIF", "CATSS.GIF", false},
+      {"CAT??.GIF", "CAT.GIF", true},
+      {"CA*T.GIF", "CAB.GIF", true},  // what follows "*" in its part is ignored
+      {"*.G?", "X.G", true},
+      {"*.G?", "X.GI", true},
+      {"*.G?", "X.GIF", false},
+      {"????????.???", "ABCDEFGH.IJK", true},
+      {"LONGFILENAME.GIF", "LONGFILE.GIF", true},  // cut to 8.3 as DOS cuts it
+      {"CAT.GIFX", "CAT.GIF", true},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {".", ".", true},
+      {".", "..", false},
+      {"..", "..", true},
+      {"*.GIF", ".", false},
+  };
+  for (const Case& c : cases) {
+    platform::FcbName pattern;
+    platform::FcbName name;
+    ASSERT_TRUE(platform::ToFcbPattern(c.pattern, &pattern)) << c.pattern;
+    ASSERT_TRUE(platform::ToFcbPattern(c.name, &name)) << c.name;
+    EXPECT_EQ(platform::FcbMatches(pattern, name), c.want)
+        << c.pattern << " on " << c.name << ": have " << !c.want << ", want " << c.want;
+  }
+  // Patterns that can match no DOS name.
+  for (const char* bad : {"CAT.GIF.GIF", "", ".GIF", "A|B", "A B.GIF", "A.B.*"}) {
+    platform::FcbName pattern;
+    EXPECT_FALSE(platform::ToFcbPattern(bad, &pattern)) << bad;
+  }
+}
+
+// The DOS names of a directory's entries, in DOS order.
+std::vector<std::string> DosNamesOf(TestPc& t, const std::string& dir) {
+  std::vector<platform::DosDirName> names;
+  int error_number = 0;
+  EXPECT_TRUE(platform::ListDosNames(*t.pc, dir, &names, &error_number));
+  std::vector<std::string> out;
+  for (const auto& n : names) out.push_back(n.host_name + "=" + n.dos_name);
+  return out;
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) out += p + " ";
+  return out;
+}
+
+TEST(DosNames, DirectoryNamesAndCollisions) {
+  TestPc t;
+  for (const char* host : {"cat.gif", "CAT.GIF", "Cat.Gif", "longna~1.gif", "longname picture.gif",
+                           "readme", "two.dots.gif", "UPPER.TXT"}) {
+    t.dir.Write(host, host);
+  }
+  // Valid 8.3 names first (the first of a case group in host order keeps the name), then
+  // aliases, skipping numbers whose name is taken.
+  // Sorted by DOS name; of the case group, "CAT.GIF" comes first in host order.
+  const std::string have = Join(DosNamesOf(t, t.dir.path()));
+  EXPECT_EQ(have,
+            "CAT.GIF=CAT.GIF Cat.Gif=CAT~1.GIF cat.gif=CAT~2.GIF longna~1.gif=LONGNA~1.GIF "
+            "longname picture.gif=LONGNA~2.GIF readme=README two.dots.gif=TWODOT~1.GIF "
+            "UPPER.TXT=UPPER.TXT ")
+      << "have " << have;
+  // Stable for the run: a new colliding file takes the next number and nothing moves.
+  t.dir.Write("cAT.gif", "new");
+  const std::string after = Join(DosNamesOf(t, t.dir.path()));
+  EXPECT_EQ(after,
+            "CAT.GIF=CAT.GIF Cat.Gif=CAT~1.GIF cat.gif=CAT~2.GIF cAT.gif=CAT~3.GIF "
+            "longna~1.gif=LONGNA~1.GIF longname picture.gif=LONGNA~2.GIF readme=README "
+            "two.dots.gif=TWODOT~1.GIF UPPER.TXT=UPPER.TXT ")
+      << "have " << after;
+}
+
+TEST(DosNames, AliasesReachTheHostFileEverywhere) {
+  TestPc t;
+  t.dir.Write("Holiday Pictures/summer beach.gif", "sand");
+  t.dir.Write("cat.gif", "lower");
+  t.dir.Write("CAT.GIF", "upper");
+  struct Case {
+    const char* name;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"HOLIDA~1\\SUMMER~1.GIF", "sand"},
+      {"holida~1/summer~1.gif", "sand"},
+      {"Holiday Pictures\\summer beach.gif", "sand"},  // host names are accepted as well
+      {"CAT.GIF", "upper"},
+      {"cat.gif", "upper"},  // the DOS name wins over the host name
+      {"CAT~1.GIF", "lower"},
+  };
+  for (const Case& c : cases) {
+    uint16_t h = 0;
+    ASSERT_EQ(platform::OpenFile(*t.pc, c.name, 0, &h), DosError::kNone) << c.name;
+    char buffer[16] = {};
+    uint16_t n = 0;
+    platform::ReadHandle(*t.pc, h, buffer, sizeof buffer, &n);
+    EXPECT_EQ(std::string(buffer, n), c.want) << c.name;
+    platform::CloseHandle(*t.pc, h);
+    uint16_t attributes = 0xFF;
+    EXPECT_EQ(platform::GetAttributes(*t.pc, c.name, &attributes), DosError::kNone) << c.name;
+    EXPECT_EQ(attributes, 0) << c.name;
+  }
+  // Find shows the alias, and the alias deletes the file.
+  uint8_t record[platform::kSearchRecordBytes] = {};
+  platform::SetTransferArea(*t.pc, record);
+  ASSERT_EQ(platform::FindFirst(*t.pc, "HOLIDA~1\\*.GIF", 0), DosError::kNone);
+  EXPECT_STREQ(reinterpret_cast<char*>(record + platform::kSearchNameOffset), "SUMMER~1.GIF");
+  EXPECT_EQ(platform::DeleteFile(*t.pc, "HOLIDA~1\\SUMMER~1.GIF"), DosError::kNone);
+  EXPECT_FALSE(t.dir.Exists("Holiday Pictures/summer beach.gif"));
+  EXPECT_EQ(platform::DeleteFile(*t.pc, "CAT~1.GIF"), DosError::kNone);
+  EXPECT_FALSE(t.dir.Exists("cat.gif"));
+  EXPECT_TRUE(t.dir.Exists("CAT.GIF"));
+}
+
+}  // namespace

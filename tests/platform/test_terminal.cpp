@@ -1,0 +1,184 @@
+// The terminal as the console's key source: its bytes and escape sequences as BIOS words of the
+// enhanced keyboard (in-process, byte by byte), and a real terminal under tmux, with the
+// terminal's settings back after the program ends normally and after SIGTERM.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/terminal.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+std::string HexList(const std::vector<uint16_t>& words) {
+  std::string text;
+  for (uint16_t w : words) {
+    char item[8];
+    std::snprintf(item, sizeof item, "%04X ", w);
+    text += item;
+  }
+  return text;
+}
+
+void Collect(void* context, uint16_t word) {
+  static_cast<std::vector<uint16_t>*>(context)->push_back(word);
+}
+
+// Feeds the pieces one after the other; a "|" piece stands for a pause of more than 25 ms.
+std::vector<uint16_t> Decode(const std::vector<std::string>& pieces) {
+  std::vector<uint16_t> words;
+  platform::TerminalDecoder decoder;
+  const platform::KeyWordSink sink{&Collect, &words};
+  for (const std::string& piece : pieces) {
+    if (piece == "|") {
+      platform::TerminalQuiet(decoder, sink);
+      continue;
+    }
+    for (char ch : piece) platform::FeedTerminalByte(decoder, static_cast<uint8_t>(ch), sink);
+  }
+  platform::TerminalQuiet(decoder, sink);
+  return words;
+}
+
+TEST(TerminalKeys, BytesAndSequencesBecomeEnhancedKeyboardWords) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<uint16_t> want;
+  };
+  const Case cases[] = {
+      {"Enter", {"\r"}, {0x1C0D}},
+      {"question mark", {"?"}, {0x353F}},
+      {"letters and digits", {"aZ1 "}, {0x1E61, 0x2C5A, 0x0231, 0x3920}},
+      {"Backspace both ways", {"\x7f\x08"}, {0x0E08, 0x0E08}},
+      {"Tab", {"\t"}, {0x0F09}},
+      {"Ctrl+C is a key", {"\x03"}, {0x2E03}},
+      {"lone Esc after a pause", {"\x1b", "|", "a"}, {0x011B, 0x1E61}},
+      {"Esc Esc", {"\x1b\x1b", "|"}, {0x011B, 0x011B}},
+      {"Alt+x by ESC prefix", {"\x1bx"}, {0x2D00}},
+      {"ESC and a byte without Alt form", {"\x1b!"}, {0x011B, 0x0221}},
+      {"arrows", {"\x1b[A\x1b[B\x1b[D\x1b[C"}, {0x4800, 0x5000, 0x4B00, 0x4D00}},
+      {"application arrows", {"\x1bOA\x1bOD"}, {0x4800, 0x4B00}},
+      {"Home End by letter", {"\x1b[H\x1b[F\x1bOH\x1bOF"}, {0x4700, 0x4F00, 0x4700, 0x4F00}},
+      {"editing keys", {"\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~"},
+       {0x4700, 0x5200, 0x5300, 0x4F00, 0x4900, 0x5100}},
+      {"F1-F4 by SS3", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
+      {"F5-F12 by number",
+       {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"},
+       {0x3F00, 0x4000, 0x4100, 0x4200, 0x4300, 0x4400, 0x8500, 0x8600}},
+      {"Ctrl+Right", {"\x1b[1;5C"}, {0x7400}},
+      {"Alt+Up", {"\x1b[1;3A"}, {0x9800}},
+      {"Ctrl+Alt+Up takes Alt", {"\x1b[1;7A"}, {0x9800}},
+      {"Shift+F1", {"\x1b[1;2P"}, {0x5400}},
+      {"Ctrl+F5", {"\x1b[15;5~"}, {0x6200}},
+      {"Alt+F12", {"\x1b[24;3~"}, {0x8C00}},
+      {"Shift+F11", {"\x1b[23;2~"}, {0x8700}},
+      {"Ctrl+PgUp", {"\x1b[5;5~"}, {0x8400}},
+      {"Shift+Tab", {"\x1b[Z"}, {0x0F00}},
+      {"keypad Enter", {"\x1bOM"}, {0xE00D}},
+      {"sequence split in pieces", {"\x1b", "[", "1", "5", "~"}, {0x3F00}},
+      {"unknown final dropped", {"\x1b[99~x"}, {0x2D78}},
+      {"private sequence dropped", {"\x1b[?1;2cA"}, {0x1E41}},
+      {"half sequence dropped after a pause", {"\x1b[1;", "|", "b"}, {0x3062}},
+      {"control byte breaks a sequence", {"\x1b[1\r"}, {0x1C0D}},
+      {"byte above 7F", {"\xe9"}, {0x00E9}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint16_t> have = Decode(c.pieces);
+    EXPECT_EQ(have, c.want) << c.name << ": have " << HexList(have) << ", want "
+                            << HexList(c.want);
+  }
+}
+
+// ---- A real terminal -------------------------------------------------------------------------
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Waits for a file the program writes; bounded so that a broken run fails instead of hanging.
+bool WaitForFile(const std::string& path) {
+  for (int i = 0; i < 1000 && !Exists(path); ++i) usleep(10000);
+  usleep(50000);  // the writer may still be closing it
+  return Exists(path);
+}
+
+// A tmux server of its own (its own socket), killed with everything in it at the end.
+class Tmux {
+ public:
+  Tmux() : socket_("torv-keys-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {}
+  ~Tmux() { Run("kill-server"); }
+  int Run(const std::string& args) const {
+    const std::string command = "TERM=xterm tmux -L " + socket_ + " " + args + " >/dev/null 2>&1";
+    return std::system(command.c_str());
+  }
+  void Keys(const std::string& keys) const {
+    Run("send-keys -t keys " + keys);
+    usleep(100000);  // past the 25 ms that part an Esc from what follows
+  }
+
+ private:
+  static inline int count_ = 0;
+  std::string socket_;
+};
+
+bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+// Starts the probe in a tmux pane, between two "stty -g" of that pane; status gets its exit
+// status.
+void StartInPane(const Tmux& tmux, const torv_test::TempDir& dir, const std::string& words) {
+  const std::string d = dir.path();
+  dir.Write("run.sh", "stty -g > " + d + "/before\n" + TORV_PROBE + " keys-to-file " + d +
+                          "/out " + words + "\necho $? > " + d + "/status.tmp\nstty -g > " + d +
+                          "/after\nmv " + d + "/status.tmp " + d + "/status\nsleep 60\n");
+  ASSERT_EQ(tmux.Run("new-session -d -s keys -x 80 -y 25 'sh " + d + "/run.sh'"), 0);
+}
+
+TEST(TerminalKeys, KeysOfARealTerminalArriveAsBiosWords) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  torv_test::TempDir dir;
+  Tmux tmux;
+  StartInPane(tmux, dir, "5");
+  ASSERT_TRUE(WaitForFile(dir.path() + "/out.ready"));
+  tmux.Keys("Enter");
+  tmux.Keys("-l '?'");
+  tmux.Keys("Escape");
+  tmux.Keys("Up");
+  tmux.Keys("F1");
+  ASSERT_TRUE(WaitForFile(dir.path() + "/status"));
+  EXPECT_EQ(ReadFile(dir.path() + "/out"), "1C0D\n353F\n011B\n4800\n3B00\n");
+  EXPECT_EQ(ReadFile(dir.path() + "/status"), "0\n");
+  const std::string before = ReadFile(dir.path() + "/before");
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(ReadFile(dir.path() + "/after"), before) << "the terminal's settings came back";
+}
+
+TEST(TerminalKeys, TerminalComesBackAfterSigterm) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  torv_test::TempDir dir;
+  Tmux tmux;
+  StartInPane(tmux, dir, "1000");
+  ASSERT_TRUE(WaitForFile(dir.path() + "/out.ready"));
+  const int pid = std::atoi(ReadFile(dir.path() + "/out.ready").c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(WaitForFile(dir.path() + "/status"));
+  EXPECT_EQ(ReadFile(dir.path() + "/status"), "143\n") << "the program died of SIGTERM";
+  const std::string before = ReadFile(dir.path() + "/before");
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(ReadFile(dir.path() + "/after"), before) << "the terminal's settings came back";
+}
+
+}  // namespace
