@@ -1,5 +1,6 @@
 #include "platform/host_main.h"
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -42,6 +43,8 @@ int HostMain(int argc, char** argv, void (*program)(Machine& pc)) {
     }
   }
   config.use_terminal = isatty(STDIN_FILENO) != 0;
+  // A reader that went away makes DOS writes fail quietly instead of killing the program.
+  signal(SIGPIPE, SIG_IGN);
 
   auto pc = std::make_unique<Machine>(config);
   try {

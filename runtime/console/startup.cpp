@@ -56,6 +56,8 @@ void FailStartUp(Runtime& rt, const char* message, const uint8_t* name, uint16_t
 }
 
 void STOP(Runtime& rt, const ItemDescriptor& value) {
+  // Output already given to a standard handle is not lost with the program's end.
+  FlushStandardHandlePages(rt);
   const bool vm_form = (value.type & kTypeVmAddress) != 0 || IsVmItem(value);
   if (IsCharacterType(value.type)) {
     ItemDescriptor item = value;

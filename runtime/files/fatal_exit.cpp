@@ -6,6 +6,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_process.h"
 #include "runtime/files/io_error.h"
+#include "runtime/files/vmref.h"
 #include "runtime/runtime.h"
 
 namespace runtime {
@@ -29,6 +30,7 @@ void InstallExitHook(ExitChain& chain, ExitHook hook) {
 void IOFAIL(Runtime& rt) {
   const int16_t code = rt.IoStatus;
   if (code == 0) return;
+  FlushStandardHandlePages(rt);
   const char* message = IoMessage(static_cast<IoCode>(code));
   if (message != nullptr) {
     std::array<char, 64> text{};

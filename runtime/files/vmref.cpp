@@ -337,6 +337,15 @@ void FlushDirtyPages(Runtime& rt) {
   }
 }
 
+void FlushStandardHandlePages(Runtime& rt) {
+  PageCache& cache = rt.pages;
+  for (int s = 0; s < kPageSlots; ++s) {
+    if ((cache.slots[s].flags & page_flag::kDirty) == 0) continue;
+    if (KeyHandle(cache.keys[s]) >= kStandardHandles) continue;
+    if (WritePage(rt, s)) cache.slots[s].flags &= static_cast<uint8_t>(~page_flag::kDirty);
+  }
+}
+
 void DropHandlePages(Runtime& rt, uint8_t handle, bool deleting) {
   PageCache& cache = rt.pages;
   for (int s = 0; s < kPageSlots; ++s) {

@@ -108,6 +108,10 @@ uint8_t* VMREFH(Runtime& rt, HandleAddress address, VmRequest request);
 
 // Writes back every dirty page.
 void FlushDirtyPages(Runtime& rt);
+// Writes back the dirty pages of the standard handles 0-4 only: what a program wrote to a
+// standard output redirected to a file reaches it even when the program ends without its exit
+// chains (IOFAIL, STOP). Other files keep the fatal ends' rule: their dirty pages are lost.
+void FlushStandardHandlePages(Runtime& rt);
 // Called by CLOSE when the last unit on a handle closes: writes back its dirty pages unless
 // deleting, empties its slots, sets the file length.
 void DropHandlePages(Runtime& rt, uint8_t handle, bool deleting);

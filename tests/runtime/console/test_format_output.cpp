@@ -721,9 +721,9 @@ TEST(ItemText, LocatesTheText) {
 
 // ---- Reports from a real process ------------------------------------------------------------
 
-// The probe's standard output is a file: what a statement writes there waits in the page cache
-// until the normal end, so an IOFAIL end leaves it empty (the in-process cases above show the
-// record end that precedes a format error).
+// The probe's standard output is a file: what a statement writes there waits in the page cache,
+// and reaches the file at the normal end and also when IOFAIL ends the program, so a format
+// error's output and the record end before its report are there.
 
 TEST(FormatProbe, MessagesAndExitCodes) {
   struct Case {
@@ -735,11 +735,11 @@ TEST(FormatProbe, MessagesAndExitCodes) {
   };
   const Case cases[] = {
       {"report", {"write", "'Size: 'I'x'I", "640", "480"}, 0, "Size: 640x480\r\n", ""},
-      {"format error", {"write", "I3,Q", "5"}, 14, "", " WRITE: ERROR IN FORMAT SPECIFIER\r\n"},
+      {"format error", {"write", "I3,Q", "5"}, 14, "  5\r\n", " WRITE: ERROR IN FORMAT SPECIFIER\r\n"},
       {"missing parenthesis",
        {"write", "(I", "5"},
        12,
-       "",
+       "5\r\n",
        " WRITE: FORMAT MISSING CLOSING PARENTHESIS\r\n"},
       {"empty format", {"write", ""}, 13, "", " WRITE: LIST-DIRECTED I/O NOT SUPPORTED\r\n"},
       {"unit not open", {"write-unit", "7", "'x'"}, 2, "", " WRITE: FILE NOT OPEN\r\n"},

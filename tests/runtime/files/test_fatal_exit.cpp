@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "runtime/console/format_output.h"
+#include "runtime/console/startup.h"
 #include "runtime/files/fatal_exit.h"
+#include "runtime/files/units.h"
 #include "runtime/files/io_error.h"
 #include "tests/support/harness.h"
 
@@ -104,6 +107,40 @@ TEST(ProcessEnd, ExitCodesAndMessagesReachTheHost) {
   EXPECT_EQ(failed.exit_code, 5);
   EXPECT_EQ(failed.err, "  OPEN: FILE NOT FOUND\r\n");
   EXPECT_EQ(failed.out, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Standard output redirected to a file goes through the page cache; a fatal end must not lose
+// what was already written there, while other files' unwritten pages are lost as before.
+TEST(FatalEnd, OutputToARedirectedStandardOutputIsKept) {
+  struct Case {
+    const char* name;
+    void (*end)(Runtime& rt);
+    int want_exit;
+  };
+  const Case cases[] = {
+      {"IOFAIL",
+       [](Runtime& rt) {
+         runtime::SetStatement(rt, runtime::Statement::kGet);
+         runtime::RaiseIoError(rt, runtime::kDefaultLabels, IoCode::kEndOfFile);
+       },
+       255},
+      {"STOP", [](Runtime& rt) { runtime::STOP(rt, "stopped"); }, 0},
+  };
+  for (const Case& c : cases) {
+    TestPc t;
+    static const uint8_t kText[] = {'s', 'h', 'o', 'w', 'n'};
+    static const uint8_t kData[] = {'l', 'o', 's', 't'};
+    ASSERT_EQ(runtime::OPEN(*t.rt, 3, "DATA.BIN", 2, 0, 2), IoCode::kOk) << c.name;
+    ASSERT_EQ(runtime::PUT(*t.rt, 3, kData, 4), IoCode::kOk) << c.name;
+    ASSERT_EQ(runtime::PUTLN(*t.rt, 0, kText, 5), IoCode::kOk) << c.name;
+    EXPECT_EQ(t.RunToExit([&] { c.end(*t.rt); }), c.want_exit) << c.name;
+    EXPECT_EQ(t.Stdout(), "shown\r\n") << c.name << ": have " << torv_test::Visible(t.Stdout());
+    EXPECT_EQ(t.dir.Read("data.bin"), "") << c.name;
+  }
 }
 
 }  // namespace
