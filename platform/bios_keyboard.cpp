@@ -1,5 +1,6 @@
 #include "platform/bios_keyboard.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -49,6 +50,16 @@ bool PeekWord(Machine& pc, uint16_t* word) {
   if (head == tail) return false;
   *word = ReadRealWord(pc, kBda, head);
   return true;
+}
+
+// How many more words the buffer takes before it is full.
+int FreeWords(Machine& pc) {
+  const Bounds b = BufferBounds(pc);
+  const uint16_t head = Inside(b, ReadRealWord(pc, kBda, bda::kKeyBufferHead));
+  const uint16_t tail = Inside(b, ReadRealWord(pc, kBda, bda::kKeyBufferTail));
+  const int size = b.end - b.start;
+  const int used = (tail - head + size) % size;
+  return (size - used) / 2 - 1;
 }
 
 void DropWord(Machine& pc) {
@@ -141,16 +152,23 @@ void PumpConsoleKeys(Machine& pc) {
   if (!ConsoleCanDeliverKeys(pc)) return;
   const KeyWordSink sink{&EmitToBuffer, &pc};
   for (;;) {
+    // A byte makes at most one word, and a pending ESC one more; what does not fit waits in the
+    // terminal until the program has read keys, so typing ahead loses nothing.
+    const bool pending = TerminalPending(kb.decoder);
+    const int room = FreeWords(pc) - (pending ? 1 : 0);
+    if (room <= 0) return;
     pollfd p{kb.terminal_fd, POLLIN, 0};
-    const int wait_ms = TerminalPending(kb.decoder) ? kEscapeWaitMs : 0;
-    const int ready = poll(&p, 1, wait_ms);
+    const int ready = poll(&p, 1, pending ? kEscapeWaitMs : 0);
     if (ready < 0) return;  // interrupted: the next pump goes on
     if (ready == 0) {
-      if (TerminalPending(kb.decoder)) TerminalQuiet(kb.decoder, sink);
+      if (pending) TerminalQuiet(kb.decoder, sink);
       return;
     }
     uint8_t bytes[64];
-    const ssize_t n = (p.revents & POLLIN) ? read(kb.terminal_fd, bytes, sizeof bytes) : 0;
+    const size_t wanted = room < static_cast<int>(sizeof bytes) ? static_cast<size_t>(room)
+                                                                : sizeof bytes;
+    const ssize_t n = (p.revents & POLLIN) ? read(kb.terminal_fd, bytes, wanted) : 0;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
       // Readable (or hung up) yet nothing to read: the terminal has gone.
       TerminalQuiet(kb.decoder, sink);

@@ -39,7 +39,7 @@ void InitBiosVideo(Machine& pc) {
   WriteRealWord(pc, kBda, bda::kCrtcPort, 0x03D4);
   WriteRealByte(pc, kBda, bda::kVideoRowsLess1, 24);
   WriteRealWord(pc, kBda, bda::kFontHeight, 16);
-  if (pc.config.use_terminal && isatty(pc.config.stdout_fd)) {
+  if (pc.config.terminal_display && isatty(pc.config.stdout_fd)) {
     pc.video.terminal_fd = pc.config.stdout_fd;
   }
 }

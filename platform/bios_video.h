@@ -36,8 +36,9 @@ struct VideoModeInfo {
   uint8_t page = 0;      // BH
 };
 
-// INT 10h AH=02h: set cursor position of page (0-7; other pages are ignored). With the terminal
-// as the console, a move of the active page's cursor moves the terminal's cursor too.
+// INT 10h AH=02h: set cursor position of page (0-7; other pages are ignored). When a terminal on
+// standard output shows the text screen, a move of the active page's cursor moves its cursor too,
+// whatever standard input is.
 void SetCursorPosition(Machine& pc, uint8_t page, uint8_t row, uint8_t column);
 // INT 10h AH=03h: get cursor position and shape of page (0-7; others read as page 0).
 CursorInfo GetCursorPosition(Machine& pc, uint8_t page);

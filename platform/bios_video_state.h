@@ -7,8 +7,7 @@ namespace platform {
 struct Machine;
 
 struct BiosVideoState {
-  // The terminal that shows the text screen (standard output while it is a terminal and the
-  // terminal is the console), or -1.
+  // The terminal that shows the text screen (standard output while it is a terminal), or -1.
   int terminal_fd = -1;
 };
 

@@ -59,7 +59,8 @@ struct HandleIdentity {
   uint32_t file_size = 0;    // file: its size (capped at 0xFFFFFFFF); device: 0
 };
 
-// The canonical full name of INT 21h AH=60h: "C:\" and the host path with "\" separators.
+// The canonical full name of INT 21h AH=60h: "C:\" and the absolute host path with "\" separators,
+// each directory and the name shown by its DOS name (C:\HOME\ANN\MYPICT~1\CAT.GIF).
 inline constexpr uint16_t kCanonicalNameBytes = 128;
 
 // INT 21h AH=3Dh: open an existing file.

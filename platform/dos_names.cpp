@@ -95,8 +95,16 @@ DirectoryNames* NamesOf(Machine& pc, const std::string& host_dir) {
   return &pc.files.names[HostFileKey{st.st_dev, st.st_ino}];
 }
 
+// The DOS form of a given name, as DOS reads it: over-long parts cut to 8 and 3 characters.
+std::string DosFormOfGiven(std::string_view given) {
+  FcbName fcb;
+  if (!HasWildcard(given) && ToFcbPattern(given, &fcb)) return FcbToText(fcb);
+  return UpperAscii(given);
+}
+
 // Finds the host name behind a DOS component in a directory: its DOS name without regard to case
-// first, then the host name itself (exactly, then without regard to case).
+// first, then the host name itself (exactly, then without regard to case), then the DOS name of
+// the component cut to 8.3.
 bool LookUp(Machine& pc, const std::string& host_dir, std::string_view component,
             std::string* host_name) {
   std::vector<DosDirName> entries;
@@ -124,9 +132,21 @@ bool LookUp(Machine& pc, const std::string& host_dir, std::string_view component
     }
     if (folded == nullptr && UpperAscii(e.host_name) == upper) folded = &e;
   }
-  if (folded == nullptr) return false;
-  *host_name = folded->host_name;
-  return true;
+  if (folded != nullptr) {
+    *host_name = folded->host_name;
+    return true;
+  }
+  // Last, the name as DOS reads it: parts that are too long cut to 8 and 3 characters, so that
+  // LONGFILENAME.TEXT reaches LONGFILE.TEX.
+  const std::string cut = DosFormOfGiven(component);
+  if (cut == upper) return false;
+  for (const DosDirName& e : entries) {
+    if (e.dos_name == cut) {
+      *host_name = e.host_name;
+      return true;
+    }
+  }
+  return false;
 }
 
 // The DOS name of one host entry, from the names already handed out or a fresh listing.
@@ -142,13 +162,6 @@ std::string DosNameOf(Machine& pc, const std::string& host_dir, const std::strin
     }
   }
   return IsValid83(host_name) ? UpperAscii(host_name) : MakeAlias(host_name, 1);
-}
-
-// The DOS form of a name given for a file that does not exist yet.
-std::string DosFormOfGiven(std::string_view given) {
-  FcbName fcb;
-  if (!HasWildcard(given) && ToFcbPattern(given, &fcb)) return FcbToText(fcb);
-  return UpperAscii(given);
 }
 
 }  // namespace

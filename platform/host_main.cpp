@@ -15,14 +15,18 @@ namespace platform {
 
 namespace {
 
-// TORV_DOS_VERSION=M.N, each part 0-255.
+// TORV_DOS_VERSION=M.N: two numbers of decimal digits, each 0-255, and nothing else.
 bool ParseDosVersion(const char* text, DosVersion* version) {
-  unsigned major = 0, minor = 0;
-  char extra = 0;
-  if (sscanf(text, "%u.%u%c", &major, &minor, &extra) != 2 || major > 255 || minor > 255) {
-    return false;
+  unsigned parts[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    if (*text < '0' || *text > '9') return false;
+    while (*text >= '0' && *text <= '9') {
+      parts[i] = parts[i] * 10 + static_cast<unsigned>(*text++ - '0');
+      if (parts[i] > 255) return false;
+    }
+    if (*text++ != (i == 0 ? '.' : '\0')) return false;
   }
-  *version = DosVersion{static_cast<uint8_t>(major), static_cast<uint8_t>(minor)};
+  *version = DosVersion{static_cast<uint8_t>(parts[0]), static_cast<uint8_t>(parts[1])};
   return true;
 }
 
@@ -43,6 +47,7 @@ int HostMain(int argc, char** argv, void (*program)(Machine& pc)) {
     }
   }
   config.use_terminal = isatty(STDIN_FILENO) != 0;
+  config.terminal_display = isatty(STDOUT_FILENO) != 0;
   // A reader that went away makes DOS writes fail quietly instead of killing the program.
   signal(SIGPIPE, SIG_IGN);
 

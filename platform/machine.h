@@ -32,6 +32,9 @@ struct MachineConfig {
   std::string current_directory;
   // The terminal as the console's key source; off in tests unless they ask for it.
   bool use_terminal = false;
+  // The terminal on standard output shows the text screen, so cursor moves of the active page
+  // reach it. The host sets it when standard output is a terminal; off in tests unless they ask.
+  bool terminal_display = false;
   // The keyboard BIOS: with the enhanced services (the default) or the plain ones only.
   KeyboardBiosKind keyboard_bios = KeyboardBiosKind::kEnhanced;
 };

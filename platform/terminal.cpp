@@ -230,7 +230,9 @@ void FeedTerminalByte(TerminalDecoder& d, uint8_t byte, KeyWordSink sink) {
       if (byte >= '0' && byte <= '9') {
         if (d.param_count == 0) d.param_count = 1;
         uint16_t& p = d.params[d.param_count - 1];
-        if (p < 10000) p = static_cast<uint16_t>(p * 10 + (byte - '0'));
+        // Numbers stop growing at 65535 rather than wrap round to a key's number.
+        const uint32_t grown = p * 10u + (byte - '0');
+        p = static_cast<uint16_t>(grown > 0xFFFF ? 0xFFFF : grown);
         return;
       }
       if (byte == ';') {

@@ -702,7 +702,9 @@ CountedText ItemText(Runtime& rt, const ItemDescriptor& item) {
     const bool mapped_word = length_word && offset >= 2;
     const uint16_t extra = mapped_word ? 2 : 0;
     const VmAddress start = item.vm_address - extra;
-    const uint16_t room = MappableBytes(start & kVmOffsetMask);
+    // Memory needs no pages: there only the count bits of one request limit the text.
+    const uint16_t room =
+        start < kMemoryFormLimit ? kVmCountMask : MappableBytes(start & kVmOffsetMask);
     if (static_cast<uint32_t>(size) + extra > room) size = static_cast<uint16_t>(room - extra);
     if (size + extra == 0) return CountedText{};
     const uint8_t* mapped = VMREF(rt, start, static_cast<VmRequest>(size + extra));

@@ -42,7 +42,7 @@ IoCode XPUT(Runtime& rt, uint16_t unit, const uint8_t* bytes, uint16_t count, ui
 // The text an item describes: bit 7 of its type byte marks a VmAddress (mapped through VMREF),
 // bit 4 a length word (the text's length, never beyond the size). The pointer stays valid until the
 // next VMREF; a paged text is cut to the bytes one access can map (in-page offset + 2 + size at
-// most 1024).
+// most 1024), a text in memory (the memory form) to 4,095 bytes with its length word.
 CountedText ItemText(Runtime& rt, const ItemDescriptor& item);
 
 }  // namespace runtime

@@ -78,16 +78,18 @@ IoCode ReadFile(Runtime& rt, Mode mode, const UnitLookup& unit, const ItemDescri
     if (positioned != IoCode::kOk) return positioned;
   }
   const uint32_t position = block.position;
-  // The paged view ends at 2^25: a position there is the end, and no read crosses it.
-  if (position >= kVmLimit) return IoCode::kEndOfFile;
   const uint32_t recorded_size = rt.units.handles[unit.handle].recorded_size;
   const int32_t remaining = static_cast<int32_t>(recorded_size - position);
   if (remaining < 0) return IoCode::kReadBeyondEnd;
   if (remaining == 0) return IoCode::kEndOfFile;
+  // The paged view ends at 2^25: a position there is the end, and no read or skip crosses it
+  // (a position from 2^25 on would run into the handle bits of the address).
+  if (position >= kVmLimit) return IoCode::kEndOfFile;
+  const uint32_t end = std::min(recorded_size, kVmLimit);
 
   uint32_t n = *count;
   if (static_cast<uint32_t>(remaining) < n) n = static_cast<uint32_t>(remaining);
-  n = std::min(n, kVmLimit - position);
+  n = std::min(n, end - position);
 
   if (mode == Mode::kGetln && remaining == 1 &&
       *FileBytes(rt, unit.handle_address, position, 1) == kCtrlZ) {
@@ -118,7 +120,7 @@ IoCode ReadFile(Runtime& rt, Mode mode, const UnitLookup& unit, const ItemDescri
 
   *count = static_cast<uint16_t>(taken);
   uint32_t next = position + taken;
-  if (mode == Mode::kGetln) next = SkipLineRest(rt, unit.handle_address, next, recorded_size);
+  if (mode == Mode::kGetln) next = SkipLineRest(rt, unit.handle_address, next, end);
   block.position = next;
   block.flags = static_cast<uint8_t>(block.flags | block_flag::kMovedByGet);
   return IoCode::kOk;

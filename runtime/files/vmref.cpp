@@ -16,8 +16,6 @@ constexpr char kWritingMessage[] = "VMREF: ERROR WRITING FILE\r\n";
 constexpr char kDiskFullMessage[] = "VMREF: DISK FULL\r\n";
 
 constexpr int kLastSlot = kPageSlots - 1;
-// Addresses below 1 MiB with unit 0 (upper 16 bits below 16) are conventional memory.
-constexpr uint32_t kMemoryFormLimit = 0x00100000;
 
 // One write to DOS handle 2; its result is not looked at.
 template <uint16_t N>
@@ -26,7 +24,7 @@ void WriteMessage(Runtime& rt, const char (&text)[N]) {
   platform::WriteHandle(rt.pc, 2, text, N - 1, &written);
 }
 
-// The answer after an error or outside the design: the scratch page with count zero bytes.
+// The answer after an error or to a request the view cannot serve: the scratch page with count zero bytes.
 uint8_t* Scratch(PageCache& cache, uint16_t count) {
   uint8_t* scratch = SlotBuffer(cache, kScratchPage);
   std::memset(scratch, 0, count);

@@ -34,6 +34,8 @@ inline constexpr uint16_t kScratchPage = 32;  // buffer 32: exchanges and errors
 inline constexpr uint16_t kScratchBytes = kVmCountMask + 1;
 // An access must end within the page after its first one: in-page offset + count <= 1024.
 inline constexpr uint16_t kTwoPageBytes = 2 * kPageBytes;
+// Addresses below 1 MiB with unit 0 (upper 16 bits below 16) are conventional memory.
+inline constexpr uint32_t kMemoryFormLimit = 0x00100000;
 
 namespace page_flag {
 inline constexpr uint8_t kDirty = 0x80;
@@ -97,7 +99,7 @@ inline uint8_t* SlotBuffer(PageCache& cache, uint16_t slot) {
 // address whose upper 16 bits are below 16. The pointer stays valid until the next VMREF or
 // VMREFH call; only count bytes may be touched through it.
 //
-// Outside the design, the scratch page comes back with count bytes of zeros and no slot is
+// For a request the view cannot serve, the scratch page comes back with count bytes of zeros and no slot is
 // touched: a zero count, an access that does not end within the page after its first one
 // (in-page + count > 1024), and an access whose offset + count exceeds 2^25. The scratch page,
 // cleared the same way, is also the answer after a failure (a message then goes to DOS handle 2).

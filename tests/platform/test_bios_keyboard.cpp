@@ -1,7 +1,10 @@
 // The keyboard BIOS over the type-ahead buffer of the BIOS data area: storing and reading words,
 // a full buffer, its wrap-around, the plain services' view of enhanced-only keys, and the shift
 // flags.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -182,6 +185,55 @@ TEST(BiosKeyboard, FollowsTheBufferBoundsOfTheDataArea) {
       EXPECT_EQ(platform::ReadEnhancedKeystroke(*pc), 0x1000 + i) << c.name << ": key " << i;
     }
   }
+}
+
+// Keys typed ahead faster than the program reads them wait in the terminal while the buffer is
+// full, instead of being lost: a burst of more than 15 keys arrives whole and in order.
+TEST(BiosKeyboard, TypeAheadPastAFullBufferWaitsInTheTerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::vector<uint16_t> want;
+  };
+  std::string arrows;
+  for (int i = 0; i < 20; ++i) arrows += "\x1b[A";
+  const Case cases[] = {
+      {"twenty letters", "abcdefghijklmnopqrst",
+       {0x1E61, 0x3062, 0x2E63, 0x2064, 0x1265, 0x2166, 0x2267, 0x2368, 0x1769, 0x246A,
+        0x256B, 0x266C, 0x326D, 0x316E, 0x186F, 0x1970, 0x1071, 0x1372, 0x1F73, 0x1474}},
+      {"twenty Up sequences", arrows, std::vector<uint16_t>(20, 0x4800)},
+  };
+  for (const Case& c : cases) {
+    platform::MachineConfig config;
+    config.stdin_fd = slave;
+    config.stdout_fd = -1;
+    config.stderr_fd = -1;
+    config.use_terminal = true;
+    platform::Machine pc(config);
+    ASSERT_EQ(write(master, c.typed.data(), c.typed.size()),
+              static_cast<ssize_t>(c.typed.size()));
+    usleep(20000);  // the terminal passes the bytes on to its reading side
+    std::vector<uint16_t> have;
+    for (int tries = 0; tries < 500 && have.size() < c.want.size(); ++tries) {
+      uint16_t word = 0;
+      if (platform::CheckEnhancedKeystroke(pc, &word)) {
+        have.push_back(platform::ReadEnhancedKeystroke(pc));
+      } else {
+        usleep(1000);
+      }
+    }
+    std::string have_text;
+    for (uint16_t w : have) have_text += Hex(w) + " ";
+    EXPECT_EQ(have, c.want) << c.name << ": have " << have_text;
+  }
+  close(slave);
+  close(master);
 }
 
 }  // namespace

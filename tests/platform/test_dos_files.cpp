@@ -49,6 +49,8 @@ TEST(DosFiles, NamesReachTheHostFile) {
   TestPc t;
   t.dir.Write("cat.gif", "meow");
   t.dir.Write("Sub/dog.gif", "woof");
+  t.dir.Write("longfile.txt", "cut");
+  t.dir.Write("pictures/p.gif", "pic");
   const std::string here = Canonical(*t.pc, ".");
   struct Case {
     std::string name;
@@ -56,6 +58,9 @@ TEST(DosFiles, NamesReachTheHostFile) {
   };
   const Case cases[] = {
       {"cat.gif", "meow"},
+      {"CAT.GIFX", "meow"},  // over-long parts are cut as DOS cuts them
+      {"LongFileName.TXT", "cut"},
+      {"PICTURESQUE\\P.GIF", "pic"},
       {"CAT.GIF", "meow"},
       {"Cat.Gif", "meow"},
       {"C:CAT.GIF", "meow"},
@@ -213,6 +218,8 @@ TEST(DosFiles, CreateCreateNewAndTemporary) {
       {"NOPE\\A.TXT", false, DosError::kPathNotFound},
       {"E:A.TXT", true, DosError::kInvalidDrive},
       {"FRESH.TXT", true, DosError::kNone},
+      {"OLD.TXTX", true, DosError::kFileExists},  // the cut name is the file that exists
+      {"OLD.TXTX", false, DosError::kNone},
   };
   for (const Case& c : cases) {
     const DosError e = c.create_new ? platform::CreateNewFile(*t.pc, c.name, 0, &h)

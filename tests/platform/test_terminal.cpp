@@ -85,6 +85,7 @@ TEST(TerminalKeys, BytesAndSequencesBecomeEnhancedKeyboardWords) {
       {"keypad Enter", {"\x1bOM"}, {0xE00D}},
       {"sequence split in pieces", {"\x1b", "[", "1", "5", "~"}, {0x3F00}},
       {"unknown final dropped", {"\x1b[99~x"}, {0x2D78}},
+      {"number past 65535 is no key", {"\x1b[65547~"}, {}},
       {"private sequence dropped", {"\x1b[?1;2cA"}, {0x1E41}},
       {"half sequence dropped after a pause", {"\x1b[1;", "|", "b"}, {0x3062}},
       {"control byte breaks a sequence", {"\x1b[1\r"}, {0x1C0D}},

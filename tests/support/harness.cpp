@@ -156,8 +156,15 @@ namespace {
 
 RunResult RunBinary(const char* binary, const std::vector<std::string>& args,
                     const RunOptions& options) {
-  int in_pipe[2], out_file = TempFile(), err_file = TempFile();
-  if (pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
+  int in_pipe[2] = {-1, -1}, out_file = TempFile(), err_file = TempFile();
+  int in_file = -1;
+  if (options.stdin_from_file) {
+    in_file = TempFile();
+    WriteAll(in_file, options.stdin_bytes);
+    lseek(in_file, 0, SEEK_SET);
+  } else if (pipe(in_pipe) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
 
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -176,26 +183,31 @@ RunResult RunBinary(const char* binary, const std::vector<std::string>& args,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+  if (in_file >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, in_file, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
+  }
   posix_spawn_file_actions_adddup2(&actions, out_file, 1);
   posix_spawn_file_actions_adddup2(&actions, err_file, 2);
-  posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, binary, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  close(in_pipe[0]);
+  if (in_file >= 0) close(in_file);
+  if (in_pipe[0] >= 0) close(in_pipe[0]);
   if (spawned != 0) throw std::runtime_error("posix_spawn failed");
   signal(SIGPIPE, SIG_IGN);
   size_t done = 0;
-  while (done < options.stdin_bytes.size()) {
+  while (in_pipe[1] >= 0 && done < options.stdin_bytes.size()) {
     const ssize_t n =
         write(in_pipe[1], options.stdin_bytes.data() + done, options.stdin_bytes.size() - done);
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  close(in_pipe[1]);
+  if (in_pipe[1] >= 0) close(in_pipe[1]);
 
   int status = 0;
   waitpid(pid, &status, 0);

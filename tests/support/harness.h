@@ -81,11 +81,12 @@ struct RunResult {
 
 struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set in addition to a clean TORV_* set
-  std::string stdin_bytes;  // fed through a pipe
+  std::string stdin_bytes;  // fed through a pipe, or held in a file
+  bool stdin_from_file = false;  // standard input redirected from a regular file, as "<" does
   std::string cwd;          // the current directory, or the test's own when empty
 };
 
-// Runs the torv binary with args; its standard input is a pipe holding stdin_bytes.
+// Runs the torv binary with args; its standard input is a pipe (or a file) holding stdin_bytes.
 RunResult RunTorv(const std::vector<std::string>& args, const RunOptions& options = {});
 // Runs torv_probe (tests/probe/probe.h): args[0] names the probe command.
 RunResult RunProbe(const std::vector<std::string>& args, const RunOptions& options = {});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/real_memory.h"
 #include "runtime/console/format_output.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"
@@ -677,11 +678,27 @@ TEST(Write, PagedItems) {
   }
 }
 
+// The bytes at B810:0000 in real memory for the ItemText cases; the first two, 0x04B0 = 1200,
+// serve as a length word.
+constexpr uint16_t kRealTextBytes = 4000;
+std::string RealText(uint16_t count) {
+  std::string text(count, '\0');
+  for (uint16_t i = 0; i < count; ++i) text[i] = static_cast<char>('a' + i % 26);
+  if (count >= 2) {
+    text[0] = '\xB0';
+    text[1] = '\x04';
+  }
+  return text;
+}
+
 TEST(ItemText, LocatesTheText) {
+  // Where the text lies: in the program's data, in ITEMS.BIN through a VmAddress of unit 4, or in
+  // real memory through a VmAddress of the memory form.
+  enum Where { kHost, kPaged, kReal };
   struct Case {
     const char* name;
-    bool paged;
-    uint32_t offset;  // paged: file offset; else index into host
+    Where where;
+    uint32_t offset;  // kPaged: file offset; kReal: linear address; kHost: index into host
     uint8_t type;
     uint16_t size;
     std::string want;
@@ -691,24 +708,33 @@ TEST(ItemText, LocatesTheText) {
       "abcdef\0gh",
       11);
   const Case cases[] = {
-      {"C: the size", false, 2, kC, 4, "abcd"},
-      {"Z: up to the zero", false, 2, kZ, 9, "abcdef"},
-      {"Z without a zero: the size", false, 2, kZ, 3, "abc"},
-      {"length word", false, 2, static_cast<uint8_t>(kC | kLw), 6, "abc"},
-      {"length word capped at the size", false, 2, static_cast<uint8_t>(kC | kLw), 2, "ab"},
-      {"paged Z across a page", true, 508, static_cast<uint8_t>(kZ | 0x80), 8, "HELLO"},
-      {"paged counted text", true, 702, static_cast<uint8_t>(kC | kLw | 0x80), 3, "AB"},
-      {"paged C", true, 1023, static_cast<uint8_t>(kC | 0x80), 2, "\x34\x12"},
+      {"C: the size", kHost, 2, kC, 4, "abcd"},
+      {"Z: up to the zero", kHost, 2, kZ, 9, "abcdef"},
+      {"Z without a zero: the size", kHost, 2, kZ, 3, "abc"},
+      {"length word", kHost, 2, static_cast<uint8_t>(kC | kLw), 6, "abc"},
+      {"length word capped at the size", kHost, 2, static_cast<uint8_t>(kC | kLw), 2, "ab"},
+      {"paged Z across a page", kPaged, 508, static_cast<uint8_t>(kZ | 0x80), 8, "HELLO"},
+      {"paged counted text", kPaged, 702, static_cast<uint8_t>(kC | kLw | 0x80), 3, "AB"},
+      {"paged C", kPaged, 1023, static_cast<uint8_t>(kC | 0x80), 2, "\x34\x12"},
+      // Memory needs no pages: a text there is whole up to the largest count of one access.
+      {"real-memory C beyond two pages", kReal, 0xB8100, static_cast<uint8_t>(kC | 0x80), 1500,
+       RealText(1500)},
+      {"real-memory counted text", kReal, 0xB8102, static_cast<uint8_t>(kC | kLw | 0x80), 3000,
+       RealText(3000).substr(2, 1200)},
   };
   for (const Case& c : cases) {
     TestPc t;
     PagedFile file(t);
+    const std::string real = RealText(kRealTextBytes);
+    platform::CopyToReal(*t.pc, 0xB810, 0, real.data(), kRealTextBytes);
     std::string storage = host;
     ItemDescriptor item;
     item.type = c.type;
     item.size = c.size;
-    if (c.paged) {
+    if (c.where == kPaged) {
       item.vm_address = runtime::MakeVmAddress(4, c.offset);
+    } else if (c.where == kReal) {
+      item.vm_address = c.offset;
     } else {
       item.address = reinterpret_cast<uint8_t*>(storage.data()) + c.offset;
     }

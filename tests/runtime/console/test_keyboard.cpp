@@ -1,22 +1,23 @@
-// PollKey's first call and its choice of keyboard services, the plain services' remap, and
-// ReadKey on redirected input: in-process over a pipe, and as a real process whose standard input
-// is a file, ending at its end with GET's message.
+// PollKey's first call and its choice of keyboard services, the plain services' remap, ReadKey
+// on the console (standard input a terminal), and ReadKey on redirected input: in-process over a
+// pipe, and as a real process whose standard input is a file, ending at its end with GET's
+// message.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/bios_keyboard.h"
 #include "platform/real_memory.h"
 #include "runtime/console/keyboard.h"
+#include "runtime/runtime.h"
 #include "tests/support/harness.h"
 
-extern char** environ;
 
 namespace {
 
@@ -109,33 +110,75 @@ TEST(ReadKey, DecodesARedirectedPipeAndGivesNoKeyWhenItIsEmpty) {
   EXPECT_EQ(t.Stderr(), "");
 }
 
+// A TestPc whose standard input is a terminal, so that unit 0 is the console (device
+// information 0x93). Keys come only from the BIOS buffer; bytes written to the terminal's other
+// side would reach a program only if it read standard input as a file.
+struct ConsolePc {
+  TestPc t;
+  int master = -1;
+  int slave = -1;
+
+  ConsolePc() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0) return;
+    platform::MachineConfig config = t.pc->config;
+    config.stdin_fd = slave;
+    t.rt.reset();
+    t.pc = std::make_unique<platform::Machine>(config);
+    t.rt = std::make_unique<runtime::Runtime>(*t.pc);
+  }
+  ~ConsolePc() {
+    t.rt.reset();
+    t.pc.reset();
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  bool ready() const { return slave >= 0; }
+};
+
+TEST(ReadKey, OnTheConsoleTranslatesTheBiosWords) {
+  struct Case {
+    const char* name;
+    uint16_t stored;  // the word in the BIOS buffer
+    uint16_t want;
+  };
+  const Case cases[] = {
+      {"Enter", 0x1C0D, 13},
+      {"keypad Enter", 0xE00D, 13},
+      {"question mark", 0x353F, 63},
+      {"Esc", 0x011B, 27},
+      {"Up", 0x4800, 0x100},
+      {"grey Up", 0x48E0, 0x100},
+      {"F11", 0x8500, 0x18A},
+      {"Alt+Esc", 0x0100, 0},
+      {"a scan code without a key", 0x4A00, kNoKey},
+  };
+  for (const Case& c : cases) {
+    ConsolePc console;
+    ASSERT_TRUE(console.ready()) << "no terminal for standard input";
+    TestPc& t = console.t;
+    // Bytes on standard input: a reader that took the console for a file would return them.
+    ASSERT_EQ(write(console.master, "X\r", 2), 2);
+    Store(t, {0x1E61});
+    EXPECT_EQ(runtime::ReadKey(*t.rt, 0), kNoKey)
+        << c.name << ": a key typed before the first call is dropped";
+    Store(t, {c.stored});
+    const uint16_t have = runtime::ReadKey(*t.rt, 0);
+    EXPECT_EQ(have, c.want) << c.name << ": have " << Hex(have) << ", want " << Hex(c.want);
+    EXPECT_EQ(runtime::ReadKey(*t.rt, 0), kNoKey) << c.name << ": nothing more is waiting";
+    EXPECT_EQ(t.Stderr(), "") << c.name;
+  }
+}
+
 // Runs torv_probe with standard input from a file holding stdin_bytes.
 torv_test::RunResult RunProbeFromFile(const std::vector<std::string>& args,
                                       const std::string& stdin_bytes) {
-  torv_test::TempDir dir;
-  const std::string in = dir.Write("stdin", stdin_bytes);
-  const std::string out = dir.path() + "/stdout", err = dir.path() + "/stderr";
-  std::vector<std::string> argv_strings{TORV_PROBE};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  torv_test::RunResult result;
-  if (posix_spawn(&pid, TORV_PROBE, &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  result.out = dir.Read("stdout");
-  result.err = dir.Read("stderr");
-  return result;
+  torv_test::RunOptions options;
+  options.stdin_bytes = stdin_bytes;
+  options.stdin_from_file = true;
+  return torv_test::RunProbe(args, options);
 }
 
 TEST(ReadKey, InputFromAFileEndsTheProgramAtItsEnd) {

@@ -1,14 +1,21 @@
-// Text-screen control: the cursor through the video BIOS, the cursor and colour sequences written
-// to a redirected unit (bytes checked from a real process), and joined file names.
+// Text-screen control: the cursor through the video BIOS, unit 0 on the console, the cursor and
+// colour sequences written to a redirected unit (bytes checked from a real process), and joined
+// file names.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/bios_video.h"
 #include "platform/real_memory.h"
 #include "runtime/console/text_screen.h"
+#include "runtime/files/vmref.h"
+#include "runtime/runtime.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -74,6 +81,65 @@ TEST(TextScreen, SequencesOnARedirectedUnitAreExactBytes) {
                                  << torv_test::Visible(c.want_out);
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(r.exit_code, 0) << c.name;
+  }
+}
+
+// A TestPc whose standard input is a terminal, so that unit 0 is the console (device
+// information 0x93); standard output stays the captured file.
+struct ConsolePc {
+  TestPc t;
+  int master = -1;
+  int slave = -1;
+
+  ConsolePc() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0) return;
+    platform::MachineConfig config = t.pc->config;
+    config.stdin_fd = slave;
+    t.rt.reset();
+    t.pc = std::make_unique<platform::Machine>(config);
+    t.rt = std::make_unique<runtime::Runtime>(*t.pc);
+  }
+  ~ConsolePc() {
+    t.rt.reset();
+    t.pc.reset();
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  bool ready() const { return slave >= 0; }
+};
+
+TEST(TextScreen, OnTheConsoleTheCursorMovesThroughTheBiosAndColoursStillWrite) {
+  struct Case {
+    const char* name;
+    bool colour;                    // SetTextColor(unit 0, a, b) instead of MoveCursor(0, a, b)
+    uint16_t a, b;
+    uint8_t want_row, want_column;  // the BIOS cursor after, from row 5, column 7
+    std::string want_out;
+  };
+  const Case cases[] = {
+      {"cursor to the top-left cell", false, 1, 1, 0, 0, ""},
+      {"cursor to row 10 column 20", false, 10, 20, 9, 19, ""},
+      {"cursor 0 and 0 stays", false, 0, 0, 5, 7, ""},
+      {"colours have no console path", true, 14, 1, 5, 7, "\x1b[1m\x1b[41;36m"},
+  };
+  for (const Case& c : cases) {
+    ConsolePc console;
+    ASSERT_TRUE(console.ready()) << "no terminal for standard input";
+    TestPc& t = console.t;
+    platform::SetCursorPosition(*t.pc, 0, 5, 7);
+    if (c.colour) {
+      runtime::SetTextColor(*t.rt, 0, c.a, c.b);
+    } else {
+      runtime::MoveCursor(*t.rt, 0, c.a, c.b);
+    }
+    runtime::FlushStandardHandlePages(*t.rt);  // output to a file waits in the page cache
+    const platform::CursorInfo have = platform::GetCursorPosition(*t.pc, 0);
+    EXPECT_EQ(have.row, c.want_row) << c.name << ": have row " << int{have.row};
+    EXPECT_EQ(have.column, c.want_column) << c.name << ": have column " << int{have.column};
+    EXPECT_EQ(t.Stdout(), c.want_out) << c.name << ": have " << torv_test::Visible(t.Stdout());
   }
 }
 

@@ -243,26 +243,52 @@ TEST(GetFile, SuccessiveGetsWalkTheFileToItsEnd) {
 TEST(GetFile, PositionAtTheViewLimitIsTheEnd) {
   struct Case {
     const char* name;
+    Op op;
+    uint32_t recorded_size;
     uint32_t position;
     IoCode want_code;
     uint16_t want_count;
+    uint32_t want_position;
   };
   const Case cases[] = {
-      {"at 2^25", 0x02000000, IoCode::kEndOfFile, 8},
-      {"above 2^25", 0x02000100, IoCode::kEndOfFile, 8},
-      {"two bytes below", 0x01FFFFFE, IoCode::kOk, 2},
+      {"GET at 2^25", Op::kGet, 0x03000000, 0x02000000, IoCode::kEndOfFile, 8, 0x02000000},
+      {"GET above 2^25", Op::kGet, 0x03000000, 0x02000100, IoCode::kEndOfFile, 8, 0x02000100},
+      {"GET two bytes below", Op::kGet, 0x03000000, 0x01FFFFFE, IoCode::kOk, 2, 0x02000000},
+      // The rest of the line runs to the end of what the view can reach, not to the file's end.
+      {"GETLN two bytes below", Op::kGetln, 0x03000000, 0x01FFFFFE, IoCode::kOk, 2, 0x02000000},
+      {"GETLN at 2^25", Op::kGetln, 0x03000000, 0x02000000, IoCode::kEndOfFile, 8, 0x02000000},
+      {"above 2^25 and beyond the size", Op::kGet, 0x02000000, 0x02000100,
+       IoCode::kReadBeyondEnd, 8, 0x02000100},
   };
   for (const Case& c : cases) {
     TestPc t;
-    OpenFile(t, 1, "small");
-    const uint8_t handle = t.rt->units.units[1].handle;
-    t.rt->units.handles[handle].recorded_size = 0x03000000;
-    t.rt->units.blocks[t.rt->units.units[1].access_block].position = c.position;
+    // Units 1-3 on handles 5-7: a position carried into the handle bits of unit 2's handle 6
+    // would reach handle 7.
+    t.dir.Write("pad.dat", "pad");
+    t.dir.Write("in.dat", "small");
+    t.dir.Write("next.dat", "nb");
+    int16_t status = 0;
+    ASSERT_EQ(runtime::OPEN(*t.rt, 1, "PAD.DAT", 0, 0, 0, OwnLabels(&status)), IoCode::kOk);
+    ASSERT_EQ(runtime::OPEN(*t.rt, 2, "IN.DAT", 0, 0, 0, OwnLabels(&status)), IoCode::kOk);
+    ASSERT_EQ(runtime::OPEN(*t.rt, 3, "NEXT.DAT", 0, 0, 0, OwnLabels(&status)), IoCode::kOk);
+    const uint8_t handle = t.rt->units.units[2].handle;
+    ASSERT_EQ(handle, 6) << c.name;
+    ASSERT_EQ(t.rt->units.units[3].handle, 7) << c.name;
+    t.rt->units.handles[handle].recorded_size = c.recorded_size;
+    runtime::AccessBlock& block = t.rt->units.blocks[t.rt->units.units[2].access_block];
+    block.position = c.position;
     Variable v(8);
-    const Step got = Read(t, Op::kGet, 1, v, 8);
-    EXPECT_EQ(got.code, c.want_code) << c.name;
+    const Step got = Read(t, c.op, 2, v, 8);
+    EXPECT_EQ(got.code, c.want_code) << c.name << ": have " << static_cast<int>(got.code)
+                                     << ", want " << static_cast<int>(c.want_code);
     EXPECT_EQ(got.count, c.want_count) << c.name;
-    EXPECT_EQ(t.rt->units.handles[handle].recorded_size, 0x03000000u) << c.name;
+    EXPECT_EQ(block.position, c.want_position)
+        << c.name << ": have " << block.position << ", want " << c.want_position;
+    EXPECT_EQ(t.rt->units.handles[handle].recorded_size, c.recorded_size) << c.name;
+    EXPECT_EQ(t.rt->units.handles[7].recorded_size, 2u) << c.name << ": another handle's size";
+    if (c.want_code == IoCode::kOk) {
+      EXPECT_EQ(Read(t, c.op, 2, v, 8).code, IoCode::kEndOfFile) << c.name << ": the next read";
+    }
   }
 }
 

@@ -285,6 +285,11 @@ TEST(Close, ViewerReopensUnitOneWithTheSameBlockAndHandle) {
   ASSERT_EQ(Open(t, 2, "NOSPLASH.STN", 0, 0).code, IoCode::kOk);  // block 2 stays taken
   const uint8_t block = t.rt->units.units[1].access_block;
   const uint8_t handle = t.rt->units.units[1].handle;
+  const auto bytes_of_unit_one = [&](uint16_t count) {
+    const uint8_t* bytes = runtime::VMREF(*t.rt, runtime::MakeVmAddress(1, 0), count);
+    return std::string(reinterpret_cast<const char*>(bytes), count);
+  };
+  ASSERT_EQ(bytes_of_unit_one(5), "first");
   ASSERT_EQ(Close(t, 1, 0), IoCode::kOk);
   ASSERT_EQ(Open(t, 1, "B.GIF", 0, 0).code, IoCode::kOk);
   EXPECT_EQ(t.rt->units.units[1].access_block, block);
@@ -292,6 +297,9 @@ TEST(Close, ViewerReopensUnitOneWithTheSameBlockAndHandle) {
   EXPECT_EQ(t.rt->units.blocks[block].position, 0u);
   EXPECT_EQ(t.rt->units.handles[handle].recorded_size, 10u);
   EXPECT_EQ(t.rt->units.free_head, 3);
+  // The first picture's page was dropped with its handle: the same handle reads the new file.
+  const std::string second = bytes_of_unit_one(10);
+  EXPECT_EQ(second, "second one") << "have " << torv_test::Visible(second);
 }
 
 TEST(Close, DeleteRemovesTheFileAndKeepsAReadOnlyOne) {

@@ -1,6 +1,6 @@
 // The paged view: data read and written through VMREF and VMREFH, which slot each page lands in
 // (relocation, cyclic replacement, the arrangement of a second page), the lock, write-back with
-// valid counts and file lengths, the messages, the memory form and the requests outside the design.
+// valid counts and file lengths, the messages, the memory form and the requests the view cannot serve.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -387,21 +387,25 @@ TEST(VmrefSlots, PagesLandInTheSlotsOfTheCyclicOrder) {
 TEST(VmrefLock, KeptOnlyByAnAccessOfExactlyVmSource) {
   struct Case {
     const char* name;
+    uint32_t address;  // of the access after the locked one
     VmRequest flags;
     bool want_kept;
   };
+  const uint32_t page_3 = MakeVmAddress(1, 3 * kPage);
   const Case cases[] = {
-      {"VM_SOURCE", VM_SOURCE, true},
-      {"VM_SOURCE + VM_DEST", VM_SOURCE | VM_DEST, false},
-      {"no flags", 0, false},
-      {"VM_DEST", VM_DEST, false},
-      {"VM_SOURCE + VM_WRITE", VM_SOURCE | VM_WRITE, false},
+      {"VM_SOURCE", page_3, VM_SOURCE, true},
+      {"VM_SOURCE + VM_DEST", page_3, VM_SOURCE | VM_DEST, false},
+      {"no flags", page_3, 0, false},
+      {"VM_DEST", page_3, VM_DEST, false},
+      {"VM_SOURCE + VM_WRITE", page_3, VM_SOURCE | VM_WRITE, false},
+      // The memory form does nothing to the cache, whatever its flags.
+      {"memory form with no flags", 0x000B8000, 0, true},
   };
   for (const Case& c : cases) {
     View v(100 * kPage);
     v.Ref(5 * kPage, 1);              // slot 1
     v.Ref(0, VM_LOCK | VM_DEST | 3);  // slot 2, locked
-    v.Ref(3 * kPage, static_cast<VmRequest>(c.flags | 1));
+    runtime::VMREF(v.rt(), c.address, static_cast<VmRequest>(c.flags | 1));
     EXPECT_EQ(v.cache().lock_first >= 0, c.want_kept) << c.name;
     // Forty misses pass every slot but 0; only a kept lock saves page 0 in slot 2.
     for (uint32_t page = 10; page < 50; ++page) v.Ref(page * kPage, VM_SOURCE | 1);
@@ -724,7 +728,7 @@ TEST(VmrefEmptySlots, NeverAnswerForPageZeroOfStandardInput) {
   EXPECT_EQ(t.Stderr(), "");
 }
 
-TEST(VmrefLimits, RequestsOutsideTheDesignGetZeroBytesAndTouchNothing) {
+TEST(VmrefLimits, UnservableRequestsGetZeroBytesAndTouchNothing) {
   constexpr uint32_t kLimit = runtime::kVmLimit;
   struct Case {
     const char* name;
