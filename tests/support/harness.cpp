@@ -116,6 +116,18 @@ TestPc::TestPc(const TestPcOptions& options) {
       }
       break;
     }
+    case StdinKind::kTerminal:
+      terminal_master_ = posix_openpt(O_RDWR | O_NOCTTY);
+      if (terminal_master_ >= 0 && grantpt(terminal_master_) == 0 &&
+          unlockpt(terminal_master_) == 0) {
+        stdin_fd_ = open(ptsname(terminal_master_), O_RDWR | O_NOCTTY);
+      }
+      if (stdin_fd_ < 0) {
+        if (terminal_master_ >= 0) close(terminal_master_);
+        terminal_master_ = -1;
+        stdin_fd_ = open("/dev/null", O_RDONLY);
+      }
+      break;
   }
   stdout_fd_ = TempFile();
   stderr_fd_ = TempFile();
@@ -134,7 +146,7 @@ TestPc::TestPc(const TestPcOptions& options) {
 TestPc::~TestPc() {
   rt.reset();
   pc.reset();
-  for (int fd : {stdin_fd_, stdin_writer_, stdout_fd_, stderr_fd_}) {
+  for (int fd : {stdin_fd_, stdin_writer_, terminal_master_, stdout_fd_, stderr_fd_}) {
     if (fd >= 0) close(fd);
   }
   if (!old_cwd_.empty() && chdir(old_cwd_.c_str()) != 0) perror("chdir");

@@ -37,6 +37,8 @@ enum class StdinKind {
   kFile,        // a regular file holding stdin_bytes
   kPipe,        // a pipe holding stdin_bytes, then its end
   kOpenPipe,    // a pipe holding stdin_bytes whose writer stays open: nothing more, never an end
+  kTerminal,    // a pseudo-terminal, so that unit 0 is the console; bytes written to
+                // terminal_master() reach it
 };
 
 struct TestPcOptions {
@@ -64,11 +66,14 @@ class TestPc {
   int RunToExit(const std::function<void()>& body);
   // The descriptor behind a kOpenPipe stdin's writing end, to feed more bytes.
   int stdin_writer() const { return stdin_writer_; }
+  // The other side of a kTerminal stdin; -1 when no pseudo-terminal could be had.
+  int terminal_master() const { return terminal_master_; }
 
  private:
   std::string old_cwd_;
   int stdin_fd_ = -1;
   int stdin_writer_ = -1;
+  int terminal_master_ = -1;
   int stdout_fd_ = -1;
   int stderr_fd_ = -1;
 };

@@ -111,32 +111,12 @@ TEST(ReadKey, DecodesARedirectedPipeAndGivesNoKeyWhenItIsEmpty) {
 }
 
 // A TestPc whose standard input is a terminal, so that unit 0 is the console (device
-// information 0x93). Keys come only from the BIOS buffer; bytes written to the terminal's other
-// side would reach a program only if it read standard input as a file.
-struct ConsolePc {
-  TestPc t;
-  int master = -1;
-  int slave = -1;
-
-  ConsolePc() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    if (slave < 0) return;
-    platform::MachineConfig config = t.pc->config;
-    config.stdin_fd = slave;
-    t.rt.reset();
-    t.pc = std::make_unique<platform::Machine>(config);
-    t.rt = std::make_unique<runtime::Runtime>(*t.pc);
-  }
-  ~ConsolePc() {
-    t.rt.reset();
-    t.pc.reset();
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  bool ready() const { return slave >= 0; }
-};
+// information 0x93).
+torv_test::TestPcOptions ConsoleOptions() {
+  torv_test::TestPcOptions options;
+  options.stdin_kind = torv_test::StdinKind::kTerminal;
+  return options;
+}
 
 TEST(ReadKey, OnTheConsoleTranslatesTheBiosWords) {
   struct Case {
@@ -156,11 +136,10 @@ TEST(ReadKey, OnTheConsoleTranslatesTheBiosWords) {
       {"a scan code without a key", 0x4A00, kNoKey},
   };
   for (const Case& c : cases) {
-    ConsolePc console;
-    ASSERT_TRUE(console.ready()) << "no terminal for standard input";
-    TestPc& t = console.t;
+    TestPc t(ConsoleOptions());
+    ASSERT_GE(t.terminal_master(), 0) << "no terminal for standard input";
     // Bytes on standard input: a reader that took the console for a file would return them.
-    ASSERT_EQ(write(console.master, "X\r", 2), 2);
+    ASSERT_EQ(write(t.terminal_master(), "X\r", 2), 2);
     Store(t, {0x1E61});
     EXPECT_EQ(runtime::ReadKey(*t.rt, 0), kNoKey)
         << c.name << ": a key typed before the first call is dropped";

@@ -85,31 +85,12 @@ TEST(TextScreen, SequencesOnARedirectedUnitAreExactBytes) {
 }
 
 // A TestPc whose standard input is a terminal, so that unit 0 is the console (device
-// information 0x93); standard output stays the captured file.
-struct ConsolePc {
-  TestPc t;
-  int master = -1;
-  int slave = -1;
-
-  ConsolePc() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    if (slave < 0) return;
-    platform::MachineConfig config = t.pc->config;
-    config.stdin_fd = slave;
-    t.rt.reset();
-    t.pc = std::make_unique<platform::Machine>(config);
-    t.rt = std::make_unique<runtime::Runtime>(*t.pc);
-  }
-  ~ConsolePc() {
-    t.rt.reset();
-    t.pc.reset();
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  bool ready() const { return slave >= 0; }
-};
+// information 0x93).
+torv_test::TestPcOptions ConsoleOptions() {
+  torv_test::TestPcOptions options;
+  options.stdin_kind = torv_test::StdinKind::kTerminal;
+  return options;
+}
 
 TEST(TextScreen, OnTheConsoleTheCursorMovesThroughTheBiosAndColoursStillWrite) {
   struct Case {
@@ -126,9 +107,8 @@ TEST(TextScreen, OnTheConsoleTheCursorMovesThroughTheBiosAndColoursStillWrite) {
       {"colours have no console path", true, 14, 1, 5, 7, "\x1b[1m\x1b[41;36m"},
   };
   for (const Case& c : cases) {
-    ConsolePc console;
-    ASSERT_TRUE(console.ready()) << "no terminal for standard input";
-    TestPc& t = console.t;
+    TestPc t(ConsoleOptions());
+    ASSERT_GE(t.terminal_master(), 0) << "no terminal for standard input";
     platform::SetCursorPosition(*t.pc, 0, 5, 7);
     if (c.colour) {
       runtime::SetTextColor(*t.rt, 0, c.a, c.b);
