@@ -14,6 +14,7 @@
 #include "platform/bios_keyboard.h"
 #include "platform/machine.h"
 #include "platform/real_memory.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -190,12 +191,10 @@ TEST(BiosKeyboard, FollowsTheBufferBoundsOfTheDataArea) {
 // Keys typed ahead faster than the program reads them wait in the terminal while the buffer is
 // full, instead of being lost: a burst of more than 15 keys arrives whole and in order.
 TEST(BiosKeyboard, TypeAheadPastAFullBufferWaitsInTheTerminal) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
+  const torv_test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const int master = pty.master;
+  const int slave = pty.slave;
   struct Case {
     const char* name;
     std::string typed;
@@ -232,8 +231,6 @@ TEST(BiosKeyboard, TypeAheadPastAFullBufferWaitsInTheTerminal) {
     for (uint16_t w : have) have_text += Hex(w) + " ";
     EXPECT_EQ(have, c.want) << c.name << ": have " << have_text;
   }
-  close(slave);
-  close(master);
 }
 
 }  // namespace

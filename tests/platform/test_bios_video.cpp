@@ -45,12 +45,10 @@ std::string Drain(int master) {
 }
 
 TEST(BiosVideo, CursorMovesReachTheTerminalOnStandardOutput) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
+  const torv_test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const int master = pty.master;
+  const int slave = pty.slave;
   struct Case {
     const char* name;
     uint8_t page;
@@ -84,8 +82,6 @@ TEST(BiosVideo, CursorMovesReachTheTerminalOnStandardOutput) {
   }
   platform::SetCursorPosition(pc, 8, 1, 1);
   EXPECT_EQ(Drain(master), "") << "page 8 does not exist";
-  close(slave);
-  close(master);
 }
 
 }  // namespace

@@ -542,12 +542,9 @@ TEST(DosFiles, CanonicalNames) {
 }
 
 TEST(DosFiles, TerminalIsTheConsole) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
+  const torv_test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const int slave = pty.slave;
   {
     platform::MachineConfig config;
     config.stdin_fd = slave;
@@ -576,8 +573,6 @@ TEST(DosFiles, TerminalIsTheConsole) {
   }
   // The machine leaves the standard descriptors open.
   EXPECT_EQ(fcntl(slave, F_GETFD) >= 0, true);
-  close(slave);
-  close(master);
 }
 
 }  // namespace

@@ -89,6 +89,23 @@ bool TempDir::Exists(const std::string& name) const {
   return std::filesystem::exists(std::filesystem::path(path_) / name);
 }
 
+PseudoTerminal::PseudoTerminal() {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) return;
+  if (grantpt(master) == 0 && unlockpt(master) == 0) {
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  }
+  if (slave < 0) {
+    close(master);
+    master = -1;
+  }
+}
+
+PseudoTerminal::~PseudoTerminal() {
+  if (slave >= 0) close(slave);
+  if (master >= 0) close(master);
+}
+
 TestPc::TestPc(const TestPcOptions& options) {
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd) != nullptr) old_cwd_ = cwd;
@@ -116,18 +133,17 @@ TestPc::TestPc(const TestPcOptions& options) {
       }
       break;
     }
-    case StdinKind::kTerminal:
-      terminal_master_ = posix_openpt(O_RDWR | O_NOCTTY);
-      if (terminal_master_ >= 0 && grantpt(terminal_master_) == 0 &&
-          unlockpt(terminal_master_) == 0) {
-        stdin_fd_ = open(ptsname(terminal_master_), O_RDWR | O_NOCTTY);
-      }
-      if (stdin_fd_ < 0) {
-        if (terminal_master_ >= 0) close(terminal_master_);
-        terminal_master_ = -1;
+    case StdinKind::kTerminal: {
+      PseudoTerminal pty;
+      if (pty.ok()) {
+        terminal_master_ = pty.master;
+        stdin_fd_ = pty.slave;
+        pty.Release();
+      } else {
         stdin_fd_ = open("/dev/null", O_RDONLY);
       }
       break;
+    }
   }
   stdout_fd_ = TempFile();
   stderr_fd_ = TempFile();

@@ -31,6 +31,20 @@ class TempDir {
   std::string path_;
 };
 
+// A pseudo-terminal pair, closed at destruction; ok() is false when none could be had.
+struct PseudoTerminal {
+  PseudoTerminal();
+  ~PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  // Gives up both descriptors to the caller, who closes them.
+  void Release() { master = slave = -1; }
+  bool ok() const { return master >= 0 && slave >= 0; }
+
+  int master = -1;
+  int slave = -1;
+};
+
 // What standard input is for an in-process machine.
 enum class StdinKind {
   kNull,        // /dev/null
