@@ -127,7 +127,7 @@ class Tmux {
   }
   void Keys(const std::string& keys) const {
     Run("send-keys -t keys " + keys);
-    usleep(100000);  // past the 25 ms that part an Esc from what follows
+    usleep(250000);  // well past the 25 ms that part an Esc from what follows, even under load
   }
 
  private:
