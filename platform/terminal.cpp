@@ -268,12 +268,17 @@ struct SavedTerminal {
   int fd = -1;
   termios settings{};
   bool atexit_armed = false;
-  struct sigaction old_actions[4];
+  struct sigaction old_actions[9];
+  bool installed[9] = {};
 };
 
 SavedTerminal g_saved;
 
-constexpr int kRestoreSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that end the program, by request or by a crash: each gives the terminal back, then
+// goes on as it would have without us (the previous handler, or the default action).
+constexpr int kRestoreSignals[9] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGABRT,
+                                    SIGSEGV, SIGBUS,  SIGFPE,  SIGILL};
+constexpr int kRestoreSignalCount = 9;
 
 void RestoreSettingsOnly() {
   if (g_saved.raw) {
@@ -284,10 +289,12 @@ void RestoreSettingsOnly() {
 
 void OnSignal(int signal_number) {
   RestoreSettingsOnly();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(signal_number, &dfl, nullptr);
+  for (int i = 0; i < kRestoreSignalCount; ++i) {
+    if (kRestoreSignals[i] == signal_number) {
+      sigaction(signal_number, &g_saved.old_actions[i], nullptr);
+      g_saved.installed[i] = false;
+    }
+  }
   raise(signal_number);
 }
 
@@ -309,11 +316,17 @@ bool EnterTerminalRawMode(int fd) {
     atexit(&AtExit);
     g_saved.atexit_armed = true;
   }
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kRestoreSignalCount; ++i) {
+    // A signal the host ignores (SIGHUP under nohup) stays ignored.
+    if (sigaction(kRestoreSignals[i], nullptr, &g_saved.old_actions[i]) != 0 ||
+        ((g_saved.old_actions[i].sa_flags & SA_SIGINFO) == 0 &&
+         g_saved.old_actions[i].sa_handler == SIG_IGN)) {
+      continue;
+    }
     struct sigaction action {};
     action.sa_handler = &OnSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(kRestoreSignals[i], &action, &g_saved.old_actions[i]);
+    g_saved.installed[i] = sigaction(kRestoreSignals[i], &action, nullptr) == 0;
   }
   g_saved.raw = 1;
   if (tcsetattr(fd, TCSANOW, &settings) != 0) {
@@ -326,7 +339,10 @@ bool EnterTerminalRawMode(int fd) {
 void RestoreTerminal() {
   if (!g_saved.raw) return;
   RestoreSettingsOnly();
-  for (int i = 0; i < 4; ++i) sigaction(kRestoreSignals[i], &g_saved.old_actions[i], nullptr);
+  for (int i = 0; i < kRestoreSignalCount; ++i) {
+    if (g_saved.installed[i]) sigaction(kRestoreSignals[i], &g_saved.old_actions[i], nullptr);
+    g_saved.installed[i] = false;
+  }
 }
 
 }  // namespace platform

@@ -166,20 +166,32 @@ TEST(TerminalKeys, KeysOfARealTerminalArriveAsBiosWords) {
   EXPECT_EQ(ReadFile(dir.path() + "/after"), before) << "the terminal's settings came back";
 }
 
-TEST(TerminalKeys, TerminalComesBackAfterSigterm) {
+TEST(TerminalKeys, TerminalComesBackAfterASignal) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  torv_test::TempDir dir;
-  Tmux tmux;
-  StartInPane(tmux, dir, "1000");
-  ASSERT_TRUE(WaitForFile(dir.path() + "/out.ready"));
-  const int pid = std::atoi(ReadFile(dir.path() + "/out.ready").c_str());
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  ASSERT_TRUE(WaitForFile(dir.path() + "/status"));
-  EXPECT_EQ(ReadFile(dir.path() + "/status"), "143\n") << "the program died of SIGTERM";
-  const std::string before = ReadFile(dir.path() + "/before");
-  EXPECT_FALSE(before.empty());
-  EXPECT_EQ(ReadFile(dir.path() + "/after"), before) << "the terminal's settings came back";
+  struct Case {
+    const char* name;
+    int signal_number;
+    const char* want_status;  // the shell's $? for a death by that signal
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, "143\n"},
+      {"SIGABRT, as a crash ends the program", SIGABRT, "134\n"},
+  };
+  for (const Case& c : cases) {
+    torv_test::TempDir dir;
+    Tmux tmux;
+    StartInPane(tmux, dir, "1000");
+    ASSERT_TRUE(WaitForFile(dir.path() + "/out.ready")) << c.name;
+    const int pid = std::atoi(ReadFile(dir.path() + "/out.ready").c_str());
+    ASSERT_GT(pid, 0) << c.name;
+    ASSERT_EQ(kill(pid, c.signal_number), 0) << c.name;
+    ASSERT_TRUE(WaitForFile(dir.path() + "/status")) << c.name;
+    EXPECT_EQ(ReadFile(dir.path() + "/status"), c.want_status) << c.name << ": died of the signal";
+    const std::string before = ReadFile(dir.path() + "/before");
+    EXPECT_FALSE(before.empty()) << c.name;
+    EXPECT_EQ(ReadFile(dir.path() + "/after"), before)
+        << c.name << ": the terminal's settings came back";
+  }
 }
 
 }  // namespace
