@@ -53,10 +53,12 @@ IoCode FNAME1(Runtime& rt, uint16_t block, char* result, uint16_t* kind, Counted
 
   search.pattern.fill(0);
   if (pattern.length > 0) std::memcpy(search.pattern.data(), pattern.chars, pattern.length);
+  // The prefix ends at the last directory separator or drive colon; DOS takes "/" as a separator
+  // as well as "\", so a result with path names the matched file for either.
   search.prefix_length = 0;
   for (uint16_t i = pattern.length; i > 0; --i) {
     const char c = search.pattern[i - 1u];
-    if (c == '\\' || c == ':') {
+    if (c == '\\' || c == '/' || c == ':') {
       search.prefix_length = i;
       break;
     }

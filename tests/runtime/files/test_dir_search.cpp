@@ -10,6 +10,7 @@
 #include "platform/dos_search.h"
 #include "platform/dos_vectors.h"
 #include "runtime/files/dir_search.h"
+#include "runtime/files/units.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -69,6 +70,19 @@ void MakePictures(TestPc& t) {
   t.dir.Write("cat.gif", "GIF89a");
 }
 
+// A result with path names the file that matched, whichever separator the pattern used: opening
+// it reaches that file, not one of the same name in the current directory.
+TEST(Fname1, ResultWithPathOpensTheMatchedFile) {
+  for (const char* pattern : {"PICS\\D*.GIF", "PICS/D*.GIF", "pics/d*.gif"}) {
+    TestPc t;
+    MakePictures(t);
+    const Found got = First(t, 0, pattern);
+    ASSERT_EQ(got.code, IoCode::kOk) << pattern;
+    EXPECT_EQ(runtime::OPEN(*t.rt, 1, got.text.c_str(), 0, 0, 0, OwnLabels()), IoCode::kOk)
+        << pattern << ": have result " << got.text;
+  }
+}
+
 TEST(Fname1, PrefixAndResultText) {
   struct Case {
     const char* name;
@@ -85,7 +99,7 @@ TEST(Fname1, PrefixAndResultText) {
   const Case cases[] = {
       {"directory with path", "PICS\\*.GIF", 1, 5, "PICS\\CAT.GIF"},
       {"directory without path", "PICS\\*.GIF", 0, 5, "CAT.GIF"},
-      {"forward slash is no prefix", "PICS/*.GIF", 1, 0, "CAT.GIF"},
+      {"forward slash separates too", "PICS/*.GIF", 1, 5, "PICS/CAT.GIF"},
       {"drive prefix", "C:*.GIF", 1, 2, "C:CAT.GIF"},
       {"drive and directory", "C:PICS\\C*.GIF", 1, 7, "C:PICS\\CAT.GIF"},
       {"bare pattern", "*.GIF", 1, 0, "CAT.GIF"},
