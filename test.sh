@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole suite twice: a normal g++ build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build. clang, when present, must compile it cleanly too.
+# AddressSanitizer + UndefinedBehaviorSanitizer build. clang must compile it cleanly first; the
+# output ends with ctest's summary of the sanitizer run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/scripts/deps.sh"
@@ -15,11 +16,10 @@ build_and_test() {
   (cd "$here/$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
 }
 
+echo "== build-clang (compile only)"
+CXX=clang++ cmake -S "$here" -B "$here/build-clang" -G Ninja -DTORV_BENCH=OFF >/dev/null
+cmake --build "$here/build-clang" -j "$jobs"
+
 build_and_test build -DTORV_TESTS=ON -DTORV_BENCH=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-if command -v clang++ >/dev/null 2>&1; then
-  echo "== build-clang (compile only)"
-  CXX=clang++ cmake -S "$here" -B "$here/build-clang" -G Ninja -DTORV_BENCH=OFF >/dev/null
-  cmake --build "$here/build-clang" -j "$jobs"
-fi
