@@ -201,6 +201,20 @@ bool NewHostName(const std::string& given, std::string* host_name) {
   return true;
 }
 
+// What every open and create starts with: a free handle and the resolved name. The NUL device
+// needs nothing more: it is opened at once, *handle is set and *done is true.
+DosError BeginOpen(Machine& pc, const char* name, uint16_t* h, ResolvedPath* path,
+                   uint16_t* handle, bool* done) {
+  if (!FreeHandle(pc, h)) return DosError::kTooManyOpenFiles;
+  if (const DosError e = ResolveDosPath(pc, name, path); e != DosError::kNone) return e;
+  if (NamesNulDevice(*path)) {
+    OpenNul(pc, *h);
+    *handle = *h;
+    *done = true;
+  }
+  return DosError::kNone;
+}
+
 enum class CreateKind : uint8_t { kTruncate, kNew };
 
 DosError Create(Machine& pc, const char* name, uint16_t attributes, CreateKind kind,
@@ -208,13 +222,11 @@ DosError Create(Machine& pc, const char* name, uint16_t attributes, CreateKind k
   if ((attributes & (attribute::kVolume | attribute::kDirectory)) != 0)
     return DosError::kAccessDenied;
   uint16_t h = 0;
-  if (!FreeHandle(pc, &h)) return DosError::kTooManyOpenFiles;
   ResolvedPath path;
-  if (const DosError e = ResolveDosPath(pc, name, &path); e != DosError::kNone) return e;
-  if (NamesNulDevice(path)) {
-    OpenNul(pc, h);
-    *handle = h;
-    return DosError::kNone;
+  bool done = false;
+  if (const DosError e = BeginOpen(pc, name, &h, &path, handle, &done);
+      e != DosError::kNone || done) {
+    return e;
   }
   if (path.found) {
     if (kind == CreateKind::kNew) return DosError::kFileExists;
@@ -275,13 +287,11 @@ DosError OpenFile(Machine& pc, const char* name, uint8_t access, uint16_t* handl
   const uint8_t mode = access & 0x07;
   if (mode > access_mode::kReadWrite) return DosError::kInvalidAccessCode;
   uint16_t h = 0;
-  if (!FreeHandle(pc, &h)) return DosError::kTooManyOpenFiles;
   ResolvedPath path;
-  if (const DosError e = ResolveDosPath(pc, name, &path); e != DosError::kNone) return e;
-  if (NamesNulDevice(path)) {
-    OpenNul(pc, h);
-    *handle = h;
-    return DosError::kNone;
+  bool done = false;
+  if (const DosError e = BeginOpen(pc, name, &h, &path, handle, &done);
+      e != DosError::kNone || done) {
+    return e;
   }
   if (!path.found) return DosError::kFileNotFound;
   const std::string host = TargetHostPath(path);

@@ -53,12 +53,10 @@ void FillReal(Machine& pc, uint16_t segment, uint16_t offset, uint8_t value, uin
 }
 
 uint8_t* RealPointer(Machine& pc, uint32_t linear, uint32_t count) {
-  // Callers pass linear < 1 MiB and count <= 64 KiB; anything else is clamped into the image so
-  // that no pointer ever leaves it.
-  if (linear >= 0x100000) linear &= 0xFFFFF;
-  if (count > 0x10000) count = 0x10000;
+  // Callers pass linear < 1 MiB and count <= 64 KiB, which the image always holds; a linear
+  // address above 1 MiB wraps as real mode does, so no pointer ever leaves the image.
   (void)count;
-  return pc.memory.image.get() + linear;
+  return pc.memory.image.get() + (linear & 0xFFFFF);
 }
 
 }  // namespace platform

@@ -104,11 +104,15 @@ struct ArgumentDeclaration {
   uint16_t size = 0;
 };
 
+constexpr uint8_t ArgumentTypeByte(TypeCode code, bool length_word) {
+  return static_cast<uint8_t>(static_cast<uint8_t>(code) | (length_word ? kTypeLengthWord : 0));
+}
+
 constexpr ArgumentDeclaration DataArgument(const char* names, size_t offset, TypeCode code,
                                            uint16_t size, bool length_word = false) {
   return ArgumentDeclaration{
       names, kStorageData, static_cast<uint16_t>(offset), 0,
-      static_cast<uint8_t>(static_cast<uint8_t>(code) | (length_word ? kTypeLengthWord : 0)),
+      ArgumentTypeByte(code, length_word),
       size};
 }
 
@@ -116,7 +120,7 @@ constexpr ArgumentDeclaration FrameArgument(const char* names, int16_t offset, T
                                             uint16_t size, bool length_word = false) {
   return ArgumentDeclaration{
       names, kStorageFrameFirst, static_cast<uint16_t>(offset), 0,
-      static_cast<uint8_t>(static_cast<uint8_t>(code) | (length_word ? kTypeLengthWord : 0)),
+      ArgumentTypeByte(code, length_word),
       size};
 }
 
@@ -124,7 +128,7 @@ constexpr ArgumentDeclaration FarArgument(const char* names, uint16_t segment, u
                                           TypeCode code, uint16_t size, bool length_word = false) {
   return ArgumentDeclaration{
       names, kStorageFar, offset, segment,
-      static_cast<uint8_t>(static_cast<uint8_t>(code) | (length_word ? kTypeLengthWord : 0)),
+      ArgumentTypeByte(code, length_word),
       size};
 }
 

@@ -327,22 +327,23 @@ uint8_t* VMREFH(Runtime& rt, HandleAddress address, VmRequest request) {
   return FullVmrefh(rt, address, request);
 }
 
-void FlushDirtyPages(Runtime& rt) {
+namespace {
+
+// Writes back the dirty pages of handles below handle_limit, slots 0 to 31 in order.
+void FlushPagesOfHandlesBelow(Runtime& rt, uint16_t handle_limit) {
   PageCache& cache = rt.pages;
   for (int s = 0; s < kPageSlots; ++s) {
     if ((cache.slots[s].flags & page_flag::kDirty) == 0) continue;
+    if (KeyHandle(cache.keys[s]) >= handle_limit) continue;
     if (WritePage(rt, s)) cache.slots[s].flags &= static_cast<uint8_t>(~page_flag::kDirty);
   }
 }
 
-void FlushStandardHandlePages(Runtime& rt) {
-  PageCache& cache = rt.pages;
-  for (int s = 0; s < kPageSlots; ++s) {
-    if ((cache.slots[s].flags & page_flag::kDirty) == 0) continue;
-    if (KeyHandle(cache.keys[s]) >= kStandardHandles) continue;
-    if (WritePage(rt, s)) cache.slots[s].flags &= static_cast<uint8_t>(~page_flag::kDirty);
-  }
-}
+}  // namespace
+
+void FlushDirtyPages(Runtime& rt) { FlushPagesOfHandlesBelow(rt, 0x100); }
+
+void FlushStandardHandlePages(Runtime& rt) { FlushPagesOfHandlesBelow(rt, kStandardHandles); }
 
 void DropHandlePages(Runtime& rt, uint8_t handle, bool deleting) {
   PageCache& cache = rt.pages;
