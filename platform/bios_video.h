@@ -45,4 +45,23 @@ CursorInfo GetCursorPosition(Machine& pc, uint8_t page);
 // INT 10h AH=0Fh: get current video mode.
 VideoModeInfo GetVideoMode(Machine& pc);
 
+// INT 10h AH=00h: set video mode (AL, 0x00-0x14; bit 7 keeps video memory). The mode's geometry
+// comes from the standard BIOS table; the DAC gets the standard VGA default palette. Unknown
+// numbers set nothing.
+void SetBiosVideoMode(Machine& pc, uint8_t mode);
+
+struct FontInformation {
+  bool answered = false;    // false: the BIOS does not support the call
+  uint16_t char_height = 0; // CX: scan lines per character
+  uint8_t rows_less1 = 0;   // DL: text rows - 1
+};
+// INT 10h AX=1130h: get font information (BH selects the font pointer, not used here).
+FontInformation GetFontInformation(Machine& pc, uint8_t font);
+
+// INT 10h AX=1012h: set block of DAC registers: count registers from first, three 6-bit values
+// (red, green, blue) each from rgb6. Registers past 255 are not written.
+void SetDacBlock(Machine& pc, uint16_t first, uint16_t count, const uint8_t* rgb6);
+// INT 10h AX=1017h: read block of DAC registers into rgb6 (three bytes each).
+void GetDacBlock(Machine& pc, uint16_t first, uint16_t count, uint8_t* rgb6);
+
 }  // namespace platform

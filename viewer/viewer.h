@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "graphics/vesa_modes.h"
 #include "runtime/console/arg_parser.h"
 #include "runtime/types.h"
 
@@ -16,13 +17,7 @@ struct Runtime;
 
 namespace viewer {
 
-// One usable video mode: a VESA mode number, or a BIOS mode number below 256.
-struct VideoMode {
-  uint16_t mode = 0;
-  uint16_t width = 0;
-  uint16_t height = 0;
-  uint16_t bits_per_pixel = 0;
-};
+using VideoMode = graphics::VideoMode;
 
 inline constexpr uint16_t kMaxModes = 64;
 
