@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/bios_video_state.h"
+#include "platform/display.h"
 #include "platform/machine.h"
 #include "platform/real_memory.h"
 #include "platform/vesa_bios_state.h"
@@ -118,6 +119,11 @@ void SetCursorPosition(Machine& pc, uint8_t page, uint8_t row, uint8_t column) {
   if (pc.video.terminal_fd < 0 || page != ReadRealByte(pc, kBda, bda::kActivePage)) return;
   char sequence[16];
   const int n = snprintf(sequence, sizeof sequence, "\x1b[%u;%uH", row + 1u, column + 1u);
+  if (pc.display && pc.display->ConsoleWrite(pc, pc.video.terminal_fd,
+                                             reinterpret_cast<const uint8_t*>(sequence),
+                                             static_cast<size_t>(n))) {
+    return;
+  }
   WriteAllBytes(pc.video.terminal_fd, sequence, n);
 }
 

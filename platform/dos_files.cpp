@@ -216,6 +216,15 @@ DosError BeginOpen(Machine& pc, const char* name, uint16_t* h, ResolvedPath* pat
   return DosError::kNone;
 }
 
+// A name whose extension is GIF, in any case: a picture, whose name the window's title shows.
+bool EndsWithGif(const char* name) {
+  const size_t length = std::strlen(name);
+  if (length < 4) return false;
+  const char* tail = name + length - 4;
+  return tail[0] == '.' && (tail[1] | 0x20) == 'g' && (tail[2] | 0x20) == 'i' &&
+         (tail[3] | 0x20) == 'f';
+}
+
 enum class CreateKind : uint8_t { kTruncate, kNew };
 
 DosError Create(Machine& pc, const char* name, uint16_t attributes, CreateKind kind,
@@ -306,6 +315,7 @@ DosError OpenFile(Machine& pc, const char* name, uint8_t access, uint16_t* handl
                                                   : O_RDWR;
   const DosError e = OpenHost(pc, host, flags, 0, write, !S_ISREG(st.st_mode), h);
   if (e == DosError::kNone) *handle = h;
+  if (e == DosError::kNone && !write && EndsWithGif(name)) pc.files.last_picture_name = name;
   return e;
 }
 
@@ -414,6 +424,11 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
     return DosError::kNone;
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  if (entry->kind == HostKind::kConsole && pc.display &&
+      pc.display->ConsoleWrite(pc, entry->fd, bytes, count)) {
+    *written = count;
+    return DosError::kNone;
+  }
   uint16_t done = 0;
   int attempt = 0;
   while (done < count) {
