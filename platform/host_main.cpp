@@ -30,26 +30,6 @@ int HostMain(int argc, char** argv, void (*program)(Machine& pc)) {
     return 1;
   }
   const bool stdout_is_terminal = isatty(STDOUT_FILENO) != 0;
-  if (const char* display = getenv("TORV_DISPLAY")) {
-    if (!ParseDisplayKind(display, &config.display)) {
-      fprintf(stderr, "torv: TORV_DISPLAY must be window, terminal or none (have \"%s\")\n",
-              display);
-      return 1;
-    }
-    if (config.display == DisplayKind::kWindow && !WindowDisplayBuilt()) {
-      fprintf(stderr,
-              "torv: TORV_DISPLAY=window, but this build has no window display (it was built "
-              "without SDL2); use terminal or none\n");
-      return 1;
-    }
-  } else {
-    const auto set = [](const char* name) {
-      const char* value = getenv(name);
-      return value != nullptr && value[0] != '\0';
-    };
-    config.display = DefaultDisplay(set("DISPLAY") || set("WAYLAND_DISPLAY"), stdout_is_terminal);
-    config.display_by_default = true;
-  }
   // With the window display the window is the console: its keys, its text screen.
   const bool window = config.display == DisplayKind::kWindow;
   config.use_terminal = !window && isatty(STDIN_FILENO) != 0;
