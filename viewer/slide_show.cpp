@@ -60,6 +60,11 @@ void ReportLine(runtime::Runtime& rt, uint16_t row, runtime::CountedText format,
   runtime::WRITE(rt, UnsignedItem(&unit), format, items);
 }
 
+// The low word of the BIOS tick count, through the real-memory primitives.
+uint16_t ReadTickWord(runtime::Runtime& rt) {
+  return platform::ReadRealWord(rt.pc, kBiosDataSegment, platform::kTickCountOffset);
+}
+
 }  // namespace
 
 void FirstKeyRead(runtime::Runtime& rt, ViewerState& v) {
@@ -108,12 +113,18 @@ void FileNotFound(runtime::Runtime& rt, graphics::Graphics& g) {
   runtime::STOP(rt, "Specified file not found");
 }
 
-void WaitTimerTick(runtime::Runtime& rt) {
-  // Only inequality is asked of the low word, so its wrap from 0xFFFF to 0 is a tick like any
-  // other. Each read of an unchanged count is itself a wait for the next tick.
-  const uint16_t start = platform::ReadRealWord(rt.pc, kBiosDataSegment, platform::kTickCountOffset);
-  while (platform::ReadRealWord(rt.pc, kBiosDataSegment, platform::kTickCountOffset) == start) {
+void WaitTimerTick(runtime::Runtime& rt, ViewerState& v) {
+  // A read of an unchanged count is itself a wait for the next tick on this machine, so the
+  // count is compared with the tick the last call returned at rather than with a fresh first
+  // read (which would make each tick of a wait two). Only inequality is asked of the low word,
+  // so its wrap from 0xFFFF to 0 is a tick like any other.
+  if (!v.tick_seen) {
+    v.last_tick = ReadTickWord(rt);
+    v.tick_seen = true;
   }
+  uint16_t now = ReadTickWord(rt);
+  while (now == v.last_tick) now = ReadTickWord(rt);
+  v.last_tick = now;
 }
 
 void WaitDelay(runtime::Runtime& rt, ViewerState& v, int32_t delay_cs) {
@@ -124,7 +135,7 @@ void WaitDelay(runtime::Runtime& rt, ViewerState& v, int32_t delay_cs) {
   while (ticks >= 0) {
     v.KEY = static_cast<int16_t>(runtime::ReadKey(rt, kConsoleUnit));
     if (v.KEY >= 0) return;
-    WaitTimerTick(rt);
+    WaitTimerTick(rt, v);
     --ticks;
   }
 }

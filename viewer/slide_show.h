@@ -58,8 +58,9 @@ void OpenCurrentFile(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v
 // The file-not-found step: text mode 3 (CUR_MODE kept), then STOP "Specified file not found".
 [[noreturn]] void FileNotFound(runtime::Runtime& rt, graphics::Graphics& g);
 
-// Returns at the next change of the low word of the BIOS tick count (0040:006C).
-void WaitTimerTick(runtime::Runtime& rt);
+// Returns at the next change of the low word of the BIOS tick count (0040:006C) after the one
+// the previous call returned at.
+void WaitTimerTick(runtime::Runtime& rt, ViewerState& v);
 
 // Waits delay_cs hundredths of a second, rounded to the nearest 55-ms tick, polling the keyboard
 // once a tick: at most t + 1 ticks with t = (delay_cs x 10 + 27) / 55 in signed 32-bit
