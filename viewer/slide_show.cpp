@@ -130,8 +130,8 @@ void WaitTimerTick(runtime::Runtime& rt, ViewerState& v) {
 void WaitDelay(runtime::Runtime& rt, ViewerState& v, int32_t delay_cs) {
   // Milliseconds over the 55-ms tick, to the nearest tick: a 32-bit product that wraps as the
   // machine's multiplication does, and a division that truncates toward zero.
-  int32_t ticks =
-      static_cast<int32_t>(static_cast<uint32_t>(delay_cs) * 10u + 27u) / 55;
+  int32_t ticks = static_cast<int32_t>(static_cast<uint32_t>(delay_cs) * 10u + 27u) / 55;
+  v.KEY = static_cast<int16_t>(runtime::kNoKey);  // a negative delay polls nothing
   while (ticks >= 0) {
     v.KEY = static_cast<int16_t>(runtime::ReadKey(rt, kConsoleUnit));
     if (v.KEY >= 0) return;
