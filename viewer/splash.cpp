@@ -34,24 +34,6 @@ inline constexpr std::array<uint8_t, kSplashColours * 3> kSplashPalette = {
 };
 inline constexpr uint8_t kOrderBgr = 1;
 
-// A counted text for DrawText: its 16-bit length (little-endian), then its characters.
-template <uint16_t N>
-struct CountedLine {
-  std::array<uint8_t, N + 1> bytes{};  // N - 1 characters and the two length bytes
-  constexpr explicit CountedLine(const char (&text)[N]) {
-    bytes[0] = static_cast<uint8_t>((N - 1) & 0xFF);
-    bytes[1] = static_cast<uint8_t>((N - 1) >> 8);
-    for (uint16_t i = 0; i + 1 < N; ++i) bytes[i + 2] = static_cast<uint8_t>(text[i]);
-  }
-  const uint8_t* text() const { return bytes.data() + 2; }
-};
-
-// "%C" centres a line on the whole width of the screen.
-inline constexpr CountedLine kLine1("%CTORV version 1.00");
-inline constexpr CountedLine kLine2("%Cby the TORV developers");
-inline constexpr CountedLine kLine3("%CVisit our website at");
-inline constexpr CountedLine kLine4("%Ctorv.example.org");
-
 // A run of count pixels of one colour from (x, y), cut to the screen of the mode in effect: the
 // writer does not clip, and a mode narrower or lower than the box would put it off the screen.
 void FillClipped(graphics::Graphics& g, const ViewerState& v, int32_t x, int32_t y,
@@ -122,10 +104,10 @@ void ShowSplash(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v) {
 
   // Lines 19 rows apart in cells 20 rows high: each later line draws over the row it shares
   // with the one above.
-  DrawLine(g, kLine1, cy - 38, 3);
-  DrawLine(g, kLine2, cy - 19, 3);
-  DrawLine(g, kLine3, cy, 1);
-  DrawLine(g, kLine4, cy + 19, 2);
+  DrawLine(g, kSplashLine1, cy - 38, 3);
+  DrawLine(g, kSplashLine2, cy - 19, 3);
+  DrawLine(g, kSplashLine3, cy, 1);
+  DrawLine(g, kSplashLine4, cy + 19, 2);
 
   // Any key ends the wait; which one is not examined.
   WaitDelay(rt, v, kSplashDelayCs);
