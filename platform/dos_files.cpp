@@ -162,6 +162,67 @@ void Classify(Machine& pc, int fd, bool owns_fd, DosHandleEntry* entry) {
   }
 }
 
+// The host path that opens the file behind a descriptor anew, with a file pointer of its own.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A standard handle redirected to a file, made what DOS makes of a redirection: a file open for
+// reading and writing whose writes land at the handle's file pointer. The host's append mode
+// (">>") would put every write at the file's end whatever the pointer says, so such a handle gets
+// a descriptor of its own, positioned at the end once, as DOS positions an appended file when it
+// opens it; the shell's descriptor, and every other process's view of it, stays as it was. Two
+// standard handles appending to one file share that descriptor, since appending descriptors put
+// every write after the last one whether they were shared or not. A file the host opened for
+// writing only gets a second descriptor for reads.
+void TakeRedirectedFile(Machine& pc, uint16_t h, int fd) {
+  DosHandleEntry& entry = pc.files.handles[h];
+  if (entry.kind != HostKind::kFile) return;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  if ((flags & O_APPEND) != 0) {
+    for (uint16_t e = 0; e < h; ++e) {
+      const DosHandleEntry& earlier = pc.files.handles[e];
+      if (earlier.kind == HostKind::kFile && earlier.owns_fd && earlier.identity == entry.identity) {
+        entry.fd = dup(earlier.fd);
+        entry.read_fd = earlier.read_fd >= 0 ? dup(earlier.read_fd) : -1;
+        entry.owns_fd = entry.fd >= 0;
+        if (entry.fd < 0) entry.fd = fd;
+        return;
+      }
+    }
+    const std::string path = DescriptorPath(fd);
+    int own = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (own >= 0) {
+      flags = O_RDWR;
+    } else {
+      own = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      flags = O_WRONLY;
+    }
+    if (own < 0) return;  // no descriptor of its own: the host's appending one serves
+    lseek(own, 0, SEEK_END);
+    entry.fd = own;
+    entry.owns_fd = true;
+  }
+  if ((flags & O_ACCMODE) == O_WRONLY) {
+    entry.read_fd = open(DescriptorPath(fd).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  }
+}
+
+// read(2) of a handle: through its read descriptor at the handle's file pointer when it has one.
+ssize_t HostRead(DosHandleEntry& entry, void* buffer, size_t count) {
+  if (entry.read_fd < 0) return read(entry.fd, buffer, count);
+  const off_t at = lseek(entry.fd, 0, SEEK_CUR);
+  if (at < 0) return -1;
+  const ssize_t n = pread(entry.read_fd, buffer, count, at);
+  if (n > 0) lseek(entry.fd, at + n, SEEK_SET);
+  return n;
+}
+
+void CloseEntry(DosHandleEntry& entry) {
+  if (entry.owns_fd && entry.fd >= 0) close(entry.fd);
+  if (entry.read_fd >= 0) close(entry.read_fd);
+  entry = DosHandleEntry{};
+}
+
 void OpenNul(Machine& pc, uint16_t handle) {
   pc.files.handles[handle] = DosHandleEntry{HostKind::kNul, -1, false, kNulInfo, kNulName};
 }
@@ -269,6 +330,7 @@ void InitDosFiles(Machine& pc) {
       continue;
     }
     Classify(pc, fds[h], false, &pc.files.handles[h]);
+    TakeRedirectedFile(pc, h, fds[h]);
   }
   // AUX and PRN: nothing is attached to them.
   OpenNul(pc, 3);
@@ -276,10 +338,7 @@ void InitDosFiles(Machine& pc) {
 }
 
 void ShutdownDosFiles(Machine& pc) {
-  for (DosHandleEntry& entry : pc.files.handles) {
-    if (entry.owns_fd && entry.fd >= 0) close(entry.fd);
-    entry = DosHandleEntry{};
-  }
+  for (DosHandleEntry& entry : pc.files.handles) CloseEntry(entry);
 }
 
 // INT 21h AH=3Dh: open existing file.
@@ -347,8 +406,7 @@ DosError CreateTempFile(Machine& pc, char* path, uint16_t attributes, uint16_t* 
 DosError CloseHandle(Machine& pc, uint16_t handle) {
   DosHandleEntry* entry = Entry(pc, handle);
   if (entry == nullptr) return DosError::kInvalidHandle;
-  if (entry->owns_fd && entry->fd >= 0) close(entry->fd);
-  *entry = DosHandleEntry{};
+  CloseEntry(*entry);
   return DosError::kNone;
 }
 
@@ -370,7 +428,7 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) break;
     }
-    const ssize_t n = read(entry->fd, bytes + done, count - done);
+    const ssize_t n = HostRead(*entry, bytes + done, count - done);
     if (n < 0) {
       const int e = errno;
       if (e == EINTR) continue;

@@ -19,6 +19,10 @@ struct DosHandleEntry {
   bool owns_fd = false;  // the standard handles' descriptors belong to the host process
   uint16_t device_info = 0;
   uint32_t identity = 0;  // HandleIdentity::identity
+  // A standard handle's file that the host opened for writing only gets a second descriptor of
+  // its own for DOS reads, taken at the handle's file pointer (DOS's redirections create files
+  // for reading and writing). -1: reads use fd.
+  int read_fd = -1;
 };
 
 // A host file or directory: (device, inode).

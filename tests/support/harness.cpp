@@ -217,8 +217,17 @@ RunResult RunBinary(const char* binary, const std::vector<std::string>& args,
     posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
     posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
   }
-  posix_spawn_file_actions_adddup2(&actions, out_file, 1);
-  posix_spawn_file_actions_adddup2(&actions, err_file, 2);
+  int redirect = -1;
+  if (!options.stdout_path.empty()) {
+    const std::string path =
+        options.cwd.empty() ? options.stdout_path : options.cwd + "/" + options.stdout_path;
+    redirect = open(path.c_str(),
+                    O_WRONLY | O_CREAT | O_CLOEXEC | (options.stdout_append ? O_APPEND : O_TRUNC),
+                    0644);
+    if (redirect < 0) throw std::runtime_error("cannot open " + path);
+  }
+  posix_spawn_file_actions_adddup2(&actions, redirect >= 0 ? redirect : out_file, 1);
+  posix_spawn_file_actions_adddup2(&actions, options.stderr_to_stdout ? 1 : err_file, 2);
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
   pid_t pid = 0;
@@ -226,6 +235,7 @@ RunResult RunBinary(const char* binary, const std::vector<std::string>& args,
   posix_spawn_file_actions_destroy(&actions);
   if (in_file >= 0) close(in_file);
   if (in_pipe[0] >= 0) close(in_pipe[0]);
+  if (redirect >= 0) close(redirect);
   if (spawned != 0) throw std::runtime_error("posix_spawn failed");
   signal(SIGPIPE, SIG_IGN);
   size_t done = 0;

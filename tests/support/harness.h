@@ -103,6 +103,12 @@ struct RunOptions {
   std::string stdin_bytes;  // fed through a pipe, or held in a file
   bool stdin_from_file = false;  // standard input redirected from a regular file, as "<" does
   std::string cwd;          // the current directory, or the test's own when empty
+  // Standard output into this file (relative to cwd) instead of a capture, opened as the shell
+  // opens it for ">" (emptied) or, with stdout_append, for ">>"; stderr_to_stdout sends standard
+  // error to the same open file, as "2>&1" does. RunResult::out is then empty.
+  std::string stdout_path;
+  bool stdout_append = false;
+  bool stderr_to_stdout = false;
 };
 
 // Runs the torv binary with args; its standard input is a pipe (or a file) holding stdin_bytes.
