@@ -9,8 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/bios_keyboard.h"
 #include "platform/dos_names.h"
 #include "platform/dos_process.h"
+#include "platform/dos_vectors.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -276,6 +278,100 @@ DosError BeginOpen(Machine& pc, const char* name, uint16_t* h, ResolvedPath* pat
   return DosError::kNone;
 }
 
+// ---- Reads of the console device ------------------------------------------------------------
+
+// The next key word of the console (INT 16h AH=01h and 00h, as DOS reads its console), waiting
+// while a key can still come; false when none can.
+bool NextConsoleKey(Machine& pc, uint16_t* word) {
+  for (;;) {
+    if (CheckKeystroke(pc, word)) {
+      ReadKeystroke(pc);
+      return true;
+    }
+    if (!ConsoleCanDeliverKeys(pc)) return false;
+    DosIdle(pc);
+  }
+}
+
+void Echo(Machine& pc, uint16_t handle, const char* bytes, uint16_t count) {
+  uint16_t written = 0;
+  WriteHandle(pc, handle, bytes, count, &written);
+}
+
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+// DOS's line editing of a cooked console read: characters are kept and echoed (a control
+// character as "^" and its letter), Backspace takes back the last one, Esc starts the line anew
+// (echoing "\" and a new line), a full line refuses more with a bell, cursor and function keys
+// are passed over, and Enter ends the line with a carriage return and line feed. When no key can
+// come any more, the line is what was typed.
+void EditConsoleLine(Machine& pc, uint16_t handle, ConsoleInput& in) {
+  in.length = 0;
+  in.given = 0;
+  uint16_t word = 0;
+  while (NextConsoleKey(pc, &word)) {
+    const uint8_t c = static_cast<uint8_t>(word & 0xFF);
+    if (c == 0) continue;
+    if (c == kCarriageReturn) {
+      in.line[in.length++] = kCarriageReturn;
+      in.line[in.length++] = '\n';
+      Echo(pc, handle, "\r\n", 2);
+      return;
+    }
+    if (c == kBackspace) {
+      if (in.length == 0) continue;
+      const bool caret = in.line[--in.length] < 0x20;
+      Echo(pc, handle, "\b \b\b \b", caret ? 6 : 3);
+      continue;
+    }
+    if (c == kEscape) {
+      in.length = 0;
+      Echo(pc, handle, "\\\r\n", 3);
+      continue;
+    }
+    if (in.length == kConsoleLineChars) {
+      Echo(pc, handle, "\a", 1);
+      continue;
+    }
+    in.line[in.length++] = c;
+    const char shown[2] = {c < 0x20 ? '^' : static_cast<char>(c), static_cast<char>(c + 0x40)};
+    Echo(pc, handle, shown, c < 0x20 ? 2 : 1);
+  }
+}
+
+// INT 21h AH=3Fh on the console: cooked, the next part of the current line (a new line is edited
+// once the last one was read out); raw (device-information bit 5), count characters of keys
+// without echo, waiting for each while keys can come.
+uint16_t ReadConsole(Machine& pc, uint16_t handle, const DosHandleEntry& entry, uint8_t* bytes,
+                     uint16_t count) {
+  ConsoleInput& in = pc.files.console;
+  if ((entry.device_info & device_info::kRaw) != 0) {
+    uint16_t done = 0;
+    uint16_t word = 0;
+    while (done < count) {
+      if (in.scan_pending) {
+        bytes[done++] = in.pending_scan;
+        in.scan_pending = false;
+      } else if (NextConsoleKey(pc, &word)) {
+        bytes[done] = static_cast<uint8_t>(word & 0xFF);
+        in.scan_pending = bytes[done++] == 0;
+        in.pending_scan = static_cast<uint8_t>(word >> 8);
+      } else {
+        break;
+      }
+    }
+    return done;
+  }
+  if (in.given == in.length) EditConsoleLine(pc, handle, in);
+  const uint16_t left = static_cast<uint16_t>(in.length - in.given);
+  const uint16_t n = count < left ? count : left;
+  std::memcpy(bytes, in.line.data() + in.given, n);
+  in.given = static_cast<uint16_t>(in.given + n);
+  return n;
+}
+
 enum class CreateKind : uint8_t { kTruncate, kNew };
 
 DosError Create(Machine& pc, const char* name, uint16_t attributes, CreateKind kind,
@@ -418,6 +514,10 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
   if (entry == nullptr) return DosError::kInvalidHandle;
   if (entry->kind == HostKind::kNul || count == 0) return DosError::kNone;
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
+  if (entry->kind == HostKind::kConsole) {
+    *read_count = ReadConsole(pc, handle, *entry, bytes, count);
+    return DosError::kNone;
+  }
   const bool device = entry->kind != HostKind::kFile;
   uint16_t done = 0;
   int attempt = 0;

@@ -34,6 +34,22 @@ struct DirectoryNames {
   std::map<std::string, std::string> host_of_dos;
 };
 
+// DOS's line buffer of the console device: 127 characters, then the carriage return and the
+// line feed a cooked read adds.
+inline constexpr uint16_t kConsoleLineChars = 127;
+inline constexpr uint16_t kConsoleLineBytes = kConsoleLineChars + 2;
+
+// The console device's input between reads. A cooked read edits one line until Enter and gives
+// it out, over as many reads as its callers' counts need; a raw read gives a key without a
+// character (a cursor or function key) as 0 and then its scan code.
+struct ConsoleInput {
+  std::array<uint8_t, kConsoleLineBytes> line{};
+  uint16_t length = 0;  // bytes of the line, carriage return and line feed included
+  uint16_t given = 0;   // bytes of it already read
+  uint8_t pending_scan = 0;
+  bool scan_pending = false;
+};
+
 struct DosFilesState {
   std::array<DosHandleEntry, kDosHandles> handles{};
   // Numbers of host files for their identity, handed out from 1 the first time a file is seen.
@@ -44,6 +60,7 @@ struct DosFilesState {
   uint64_t null_rdev = 0;
   bool null_rdev_known = false;
   uint32_t temp_counter = 0;
+  ConsoleInput console;
 };
 
 void InitDosFiles(Machine& pc);

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +157,7 @@ TestPc::TestPc(const TestPcOptions& options) {
   config.stdout_fd = stdout_fd_;
   config.stderr_fd = stderr_fd_;
   config.current_directory = dir.path();
+  config.use_terminal = options.stdin_kind == StdinKind::kTerminal && options.terminal_keys;
   pc = std::make_unique<platform::Machine>(config);
   rt = std::make_unique<runtime::Runtime>(*pc);
 }
@@ -166,6 +169,49 @@ TestPc::~TestPc() {
     if (fd >= 0) close(fd);
   }
   if (!old_cwd_.empty() && chdir(old_cwd_.c_str()) != 0) perror("chdir");
+}
+
+TestPcOptions ConsoleOptions(bool keys) {
+  TestPcOptions options;
+  options.stdin_kind = StdinKind::kTerminal;
+  options.terminal_keys = keys;
+  return options;
+}
+
+bool TestPc::Type(const std::string& bytes) {
+  if (terminal_master_ < 0) return false;
+  int before = 0;
+  ioctl(stdin_fd_, FIONREAD, &before);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(terminal_master_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  // The terminal hands the bytes on to its reading side a moment later.
+  for (int i = 0; i < 200; ++i) {
+    int waiting = 0;
+    if (ioctl(stdin_fd_, FIONREAD, &waiting) == 0 &&
+        waiting >= before + static_cast<int>(bytes.size())) {
+      return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+std::string TestPc::TerminalOutput() {
+  std::string bytes;
+  if (terminal_master_ < 0) return bytes;
+  for (;;) {
+    pollfd p{terminal_master_, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) break;
+    char buffer[256];
+    const ssize_t n = read(terminal_master_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
 }
 
 std::string TestPc::Stdout() const { return ReadFd(stdout_fd_); }

@@ -60,7 +60,14 @@ struct TestPcOptions {
   platform::DosVersion dos_version{5, 0};
   StdinKind stdin_kind = StdinKind::kNull;
   std::string stdin_bytes;
+  // With kTerminal: the terminal is also the console's key source, in raw mode, as the host makes
+  // it when standard input is a terminal.
+  bool terminal_keys = false;
 };
+
+// Options of a TestPc whose standard input is a terminal, so that unit 0 is the console (device
+// information 0x93); with keys, the terminal is also where the console's keys come from.
+TestPcOptions ConsoleOptions(bool keys = false);
 
 // A machine and run-time whose current directory is a fresh temporary directory (the process's
 // working directory moves there for the test's life).
@@ -82,6 +89,12 @@ class TestPc {
   int stdin_writer() const { return stdin_writer_; }
   // The other side of a kTerminal stdin; -1 when no pseudo-terminal could be had.
   int terminal_master() const { return terminal_master_; }
+  // Types bytes on a kTerminal stdin and waits (at most two seconds) until they have reached
+  // it. False when they did not.
+  bool Type(const std::string& bytes);
+  // What the program has written to a kTerminal stdin so far (its echo), waiting briefly for
+  // bytes on their way.
+  std::string TerminalOutput();
 
  private:
   std::string old_cwd_;
