@@ -140,7 +140,8 @@ void DrawImage(ExpectedScreen& screen, uint16_t x_offset, uint16_t y_offset, con
   screen.Put(x_offset + image.left, y_offset + image.top, image.width, image.height, image.pixels);
 }
 
-void DrawSplash(ExpectedScreen& screen, uint16_t mode_number) {
+void DrawSplash(ExpectedScreen& screen, uint16_t mode_number,
+                const platform::AdapterDescription& adapter) {
   const int cx = screen.width / 2;
   const int cy = screen.height / 2;
   screen.Fill(cx - 144, cy - 40, 288, 80, 1);  // frame
@@ -152,6 +153,7 @@ void DrawSplash(ExpectedScreen& screen, uint16_t mode_number) {
   TempDir shots;
   TestPcOptions options;
   options.snapshot_directory = shots.path();
+  options.adapter = adapter;
   TestPc t(options);
   graphics::Graphics g(*t.rt);
   graphics::SetVideoMode(g, mode_number);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/video_adapter.h"
 #include "tests/support/snapshot_reader.h"
 
 namespace torv_test {
@@ -41,8 +42,10 @@ void DrawImage(ExpectedScreen& screen, uint16_t x_offset, uint16_t y_offset, con
 // The centring offset of a logical screen of size in a mode of mode_size.
 uint16_t Centre(uint16_t mode_size, uint16_t size);
 
-// What the exit splash leaves over screen: the box, its four lines and its four colours.
-void DrawSplash(ExpectedScreen& screen, uint16_t mode_number);
+// What the exit splash leaves over screen: the box, its four lines and its four colours. The
+// lines are drawn by the renderer in mode_number of adapter (the svga card unless given).
+void DrawSplash(ExpectedScreen& screen, uint16_t mode_number,
+                const platform::AdapterDescription& adapter = platform::SvgaAdapter());
 
 // A 2 x 2 image of the four colours: 0 1 / 2 3.
 GifImage FourColourTile(uint16_t left = 0, uint16_t top = 0);
