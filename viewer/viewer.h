@@ -95,6 +95,10 @@ struct ViewerState {
   std::array<uint8_t, kPaletteEntries * 3> PALETTE{};  // red, green, blue per entry
   std::array<uint8_t, kRowBufferBytes> ROW_BUFFER{};
 
+  // The low word of the BIOS tick count at the last tick a wait saw, and whether there was one.
+  uint16_t last_tick = 0;
+  bool tick_seen = false;
+
   std::array<uint8_t, kViewerArgumentTableBytes> argument_table{};
 };
 
