@@ -27,8 +27,8 @@ class Display {
   // Lets the display handle its own events (a window's keys, its closing, a terminal's resize).
   virtual void PumpEvents(Machine& pc) { (void)pc; }
   // The program writes count bytes to a console handle (a DOS write to the terminal, or the video
-  // BIOS moving the terminal's cursor). True when the display took them (the window's text
-  // screen); false when they go on to the host descriptor fd.
+  // BIOS moving the terminal's cursor, with count 0). True when the display took them (the
+  // window's text screen); false when they go on to the host descriptor fd.
   virtual bool ConsoleWrite(Machine& pc, int fd, const uint8_t* bytes, size_t count) {
     (void)pc, (void)fd, (void)bytes, (void)count;
     return false;

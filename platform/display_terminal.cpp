@@ -30,7 +30,7 @@ struct ResizeHandler {
 ResizeHandler g_resize_handler;
 
 // Leaving a picture: colours reset, the cursor shown, the normal screen back.
-constexpr char kLeavePicture[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr char kLeavePicture[] = "\x1b[0m\x1b[?1049l\x1b[?25h";
 // Entering one: the alternate screen, the cursor hidden, the colours reset, the screen cleared.
 constexpr char kEnterPicture[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // Text after a picture starts on a cleared screen at the top-left cell.
@@ -226,9 +226,10 @@ void TerminalDisplay::PumpEvents(Machine& pc) {
 }
 
 bool TerminalDisplay::ConsoleWrite(Machine& pc, int fd, const uint8_t* bytes, size_t count) {
-  (void)fd, (void)bytes;
-  // Text after a graphics mode: the mode set cleared the PC's screen, so the terminal's is.
-  if (count > 0 && in_picture_ && AdapterLayout(pc).format == PixelFormat::kText) {
+  (void)fd, (void)bytes, (void)count;
+  // Text (or a cursor move) after a graphics mode: the mode set cleared the PC's screen, so the
+  // terminal's is cleared too.
+  if (in_picture_ && AdapterLayout(pc).format == PixelFormat::kText) {
     LeavePicture(true);
   }
   return false;
