@@ -1,0 +1,182 @@
+// The terminal display: the bytes it writes as the screen goes from text to a picture and back
+// (in-process, into a pipe), and a small slide show in a real terminal under tmux: the picture
+// on the alternate screen, the report after "?" at its rows and columns, Enter and another key,
+// and the terminal as it was afterwards, also after SIGTERM in the middle of a picture.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/bios_video.h"
+#include "platform/display_terminal.h"
+#include "platform/real_memory.h"
+#include "tests/support/harness.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+using torv_test::Visible;
+
+std::string Drain(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+TEST(TerminalDisplay, PictureOnTheAlternateScreenAndBackToText) {
+  torv_test::TestPc t;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  {
+    platform::TerminalDisplay display(fds[1]);
+    display.Refresh(*t.pc);
+    EXPECT_EQ(Drain(fds[0]), "") << "text mode: the terminal is the screen, nothing is drawn";
+
+    platform::SetBiosVideoMode(*t.pc, 0x13);
+    platform::FillReal(*t.pc, 0xA000, 0, 15, 320 * 100);  // the upper half white
+    display.Refresh(*t.pc);
+    const std::string picture = Drain(fds[0]);
+    const std::string enter = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+    EXPECT_TRUE(StartsWith(picture, enter))
+        << "have " << Visible(picture.substr(0, 40)) << ", want " << Visible(enter);
+    EXPECT_NE(picture.find("\x1b[48;2;255;255;255m"), std::string::npos) << "white cells";
+
+    display.Refresh(*t.pc);
+    EXPECT_EQ(Drain(fds[0]), "") << "nothing changed: nothing rewritten";
+
+    platform::FillReal(*t.pc, 0xA000, 0, 0, 320);  // the top line black
+    display.Refresh(*t.pc);
+    const std::string changed = Drain(fds[0]);
+    // 320 x 200 on 80 x 24 cells: 77 columns from the second on.
+    EXPECT_NE(changed.find("\x1b[1;2H"), std::string::npos) << "the top row is rewritten";
+    EXPECT_EQ(changed.find("\x1b[10;1H"), std::string::npos)
+        << "rows that did not change stay: have " << Visible(changed.substr(0, 200));
+
+    platform::SetBiosVideoMode(*t.pc, 0x03);
+    display.ConsoleWrite(*t.pc, 1, reinterpret_cast<const uint8_t*>("x"), 1);
+    const std::string leave = "\x1b[0m\x1b[?1049l\x1b[?25h\x1b[H\x1b[2J";
+    const std::string left = Drain(fds[0]);
+    EXPECT_EQ(left, leave) << "have " << Visible(left) << ", want " << Visible(leave);
+    display.ConsoleWrite(*t.pc, 1, reinterpret_cast<const uint8_t*>("y"), 1);
+    EXPECT_EQ(Drain(fds[0]), "") << "the text goes on as it is";
+
+    platform::SetBiosVideoMode(*t.pc, 0x13);
+    display.Refresh(*t.pc);
+    Drain(fds[0]);
+  }
+  const std::string at_end = Drain(fds[0]);
+  EXPECT_EQ(at_end, "\x1b[0m\x1b[?1049l\x1b[?25h")
+      << "the end in a picture gives the normal screen back: have " << Visible(at_end);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// ---- A real terminal --------------------------------------------------------------------------
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The run in a pane: the terminal's settings before and after, the program's pid and its exit
+// status in files of dir.
+std::string PaneScript(const torv_test::TempDir& dir, const std::string& program) {
+  const std::string d = dir.path();
+  dir.Write("run.sh", "stty -g > " + d + "/before\n" + "TORV_DISPLAY=terminal sh -c 'echo $$ > " +
+                          d + "/pid; exec " + program + "'\necho $? > " + d +
+                          "/status.tmp\nstty -g > " + d + "/after\nmv " + d + "/status.tmp " + d +
+                          "/status\nsleep 60\n");
+  return "sh " + d + "/run.sh";
+}
+
+const std::string kShow = std::string(TORV_PROBE) + " display-show 400";
+
+TEST(TerminalDisplay, ShowInARealTerminal) {
+  if (!torv_test::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  torv_test::TempDir dir;
+  torv_test::TmuxSession tmux(PaneScript(dir, kShow), 100, 40);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitForFormat("#{alternate_on}#{cursor_flag}", "10"))
+      << "the picture shows on the alternate screen without the cursor";
+  const std::string picture = tmux.Screen();
+  EXPECT_NE(picture.find("\xe2\x96\x80"), std::string::npos) << "half blocks:\n" << picture;
+
+  tmux.Keys("-l '?'");
+  ASSERT_TRUE(tmux.WaitForText("File Name:")) << tmux.Screen();
+  EXPECT_EQ(tmux.Format("#{alternate_on}#{cursor_flag}"), "01") << "the report is text";
+  const std::vector<std::string> rows = Lines(tmux.Screen());
+  ASSERT_GE(rows.size(), 19u);
+  struct Want {
+    int row;
+    const char* text;  // from column 20 on
+  };
+  const Want wants[] = {
+      {10, "      File Name:  CARD.GIF"},      {11, "      File Size:  320x200"},
+      {15, "     Video Mode:  13"},            {16, "     Video Size:  320x200x256"},
+      {19, " Displayed Area:  320x200"},
+  };
+  for (const Want& w : wants) {
+    const std::string& line = rows[static_cast<size_t>(w.row - 1)];
+    EXPECT_EQ(line.substr(0, 19), std::string(19, ' ')) << "row " << w.row << ": " << line;
+    EXPECT_EQ(line.size() > 19 ? line.substr(19) : "", w.text) << "row " << w.row;
+  }
+  for (int row : {1, 12, 13, 14, 17, 18, 20}) {
+    EXPECT_EQ(rows[static_cast<size_t>(row - 1)], "") << "row " << row << " is blank";
+  }
+
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForFormat("#{alternate_on}", "1")) << "Enter: the next picture";
+  tmux.Keys("-l x");
+  ASSERT_TRUE(torv_test::WaitForFile(dir.path() + "/status")) << "another key ends the show";
+  EXPECT_EQ(ReadFile(dir.path() + "/status"), "0\n");
+  EXPECT_EQ(tmux.Format("#{alternate_on}#{cursor_flag}"), "01");
+  EXPECT_TRUE(tmux.WaitForText("end of show")) << tmux.Screen();
+  const std::string before = ReadFile(dir.path() + "/before");
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(ReadFile(dir.path() + "/after"), before) << "the terminal's settings came back";
+}
+
+TEST(TerminalDisplay, TerminalComesBackAfterSigtermInAPicture) {
+  if (!torv_test::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  torv_test::TempDir dir;
+  torv_test::TmuxSession tmux(PaneScript(dir, kShow), 100, 40);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitForFormat("#{alternate_on}", "1"));
+  const int pid = std::atoi(ReadFile(dir.path() + "/pid").c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(torv_test::WaitForFile(dir.path() + "/status"));
+  EXPECT_EQ(ReadFile(dir.path() + "/status"), "143\n") << "died of the signal";
+  EXPECT_EQ(tmux.Format("#{alternate_on}#{cursor_flag}"), "01")
+      << "the normal screen and the cursor are back";
+  const std::string before = ReadFile(dir.path() + "/before");
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(ReadFile(dir.path() + "/after"), before) << "the terminal's settings came back";
+}
+
+}  // namespace
