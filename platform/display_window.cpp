@@ -195,6 +195,14 @@ bool WindowDisplay::Open(std::string* error) {
   // Nearest-pixel scaling, and the software renderer unless the user asks SDL for another.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  // The session the variables name, and no other driver (never one that draws nowhere).
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const char* x11 = SDL_getenv("DISPLAY");
+  const bool has_wayland = wayland != nullptr && wayland[0] != '\0';
+  const bool has_x11 = x11 != nullptr && x11[0] != '\0';
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER,
+                          has_wayland && has_x11 ? "wayland,x11" : has_wayland ? "wayland" : "x11",
+                          SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();
     return false;

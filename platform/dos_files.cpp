@@ -438,6 +438,14 @@ void InitDosFiles(Machine& pc) {
     Classify(pc, fds[h], false, &pc.files.handles[h]);
     TakeRedirectedFile(pc, h, fds[h]);
   }
+  // With the window display the window is the console. A program started from the desktop has
+  // the NUL device as standard input, so that too is the console (the window's keyboard).
+  DosHandleEntry& input = pc.files.handles[0];
+  if (pc.config.display == DisplayKind::kWindow && input.kind == HostKind::kNul) {
+    input.kind = HostKind::kConsole;
+    input.device_info = kConsoleInfo;
+    input.identity = kConName;
+  }
   // AUX and PRN: nothing is attached to them.
   OpenNul(pc, 3);
   OpenNul(pc, 4);
