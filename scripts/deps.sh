@@ -21,5 +21,8 @@ torv_need_packages() {
 
 # Packages the program itself needs to build.
 TORV_BUILD_PACKAGES=(cmake ninja-build g++ libpng-dev)
-# Packages the test suite and benchmarks need on top.
-TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang)
+# Packages the test suite and benchmarks need on top: SDL2 (the window display, optional for the
+# program itself), and the X server, key sender and screenshots of the window's tests; GNU time
+# for the benchmark of waits.
+TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang libsdl2-dev xvfb xdotool imagemagick
+                    time)
