@@ -367,16 +367,6 @@ TEST(ScanlineWriter, NoWindowSegmentWritesNothing) {
   EXPECT_EQ(s.Difference(), -1);
 }
 
-// The writer reads the pixel layout from ScreenState only, so a 24-bit mode's description
-// rewritten for 4-byte pixels (blue, green, red and a byte left 0) tries the 4-byte paths.
-void DescribeFourBytePixels(Screen& s) {
-  graphics::SetModeByte(s.pc.g.screen, mi::kBitsPerPixel, 32);
-  graphics::SetModeWord(s.pc.g.screen, mi::kBytesPerScanLine, 4 * kWidth);
-  s.pc.g.screen.bytes_per_pixel = 4;
-  graphics::BuildColorTables(s.pc.g);
-  s.pc.PaintVideo(s.Size());
-}
-
 // Every writer across window layouts and pixel sizes, on runs chosen to cross window ends at
 // odd places, checked byte for byte against the model, around each run and on the whole screen.
 struct Layout {
@@ -416,11 +406,12 @@ std::vector<RunAt> Runs() {
 TEST_P(WriterAcrossLayouts, EveryWriterMatchesTheModel) {
   struct Depth {
     uint16_t mode;
-    uint8_t bits;  // 32: the 24-bit mode described to the writer as 4-byte pixels
+    uint8_t bits;
   };
-  const Depth depths[] = {{0x101, 8}, {0x110, 15}, {0x111, 16}, {0x112, 24}, {0x112, 32}};
+  const Depth depths[] = {{0x101, 8}, {0x110, 15}, {0x111, 16}, {0x112, 24}, {0x120, 32}};
   const Card card = CustomCard({Mode(0x101, 640, 480, 8), Mode(0x110, 640, 480, 15),
-                               Mode(0x111, 640, 480, 16), Mode(0x112, 640, 480, 24)},
+                               Mode(0x111, 640, 480, 16), Mode(0x112, 640, 480, 24),
+                               Mode(0x120, 640, 480, 32)},
                               GetParam().window_kb, GetParam().granularity_kb);
   const std::vector<uint8_t> indices = Indices(kLongest + 8);
   std::vector<uint8_t> bgr(3 * kLongest);
@@ -431,7 +422,6 @@ TEST_P(WriterAcrossLayouts, EveryWriterMatchesTheModel) {
   for (const Depth& d : depths) {
     const uint32_t pixel_bytes = (d.bits + 7u) / 8u;
     Screen s(card, d.mode, d.bits, kWidth * pixel_bytes);
-    if (d.bits == 32) DescribeFourBytePixels(s);
     for (const Writer w : writers) {
       for (const RunAt& r : Runs()) {
         SCOPED_TRACE("bits " + std::to_string(d.bits) + ", writer " +

@@ -217,6 +217,8 @@ TEST(SetVideoMode, DescribesTheModeInEffect) {
        {0x110, 0x1F, 640, 480, 0xA000, 1280, 15, 2, 65535, 8, 0, 0}, 0},
       {"a 24-bit mode", platform::SvgaAdapter(), 0x118,
        {0x118, 0x1F, 1024, 768, 0xA000, 3072, 24, 3, 65535, 8, 0, 0}, 0},
+      {"a 32-bit mode takes 4 bytes", CustomCard({Mode(0x120, 640, 480, 32)}, 64, 64), 0x120,
+       {0x120, 0x1F, 640, 480, 0xA000, 2560, 32, 4, 65535, 8, 0, 0}, 0},
       {"4 KB granularity", CustomCard({Mode(0x101, 640, 480, 8)}, 64, 4), 0x101,
        {0x101, 0x1F, 640, 480, 0xA000, 640, 8, 1, 65535, 4, 0, 0}, 0},
       {"a 32 KB window of 1 KB granularity", CustomCard({Mode(0x101, 640, 480, 8)}, 32, 1),
