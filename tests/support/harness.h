@@ -60,6 +60,12 @@ struct TestPcOptions {
   platform::DosVersion dos_version{5, 0};
   StdinKind stdin_kind = StdinKind::kNull;
   std::string stdin_bytes;
+  // The display adapter (the `svga` card unless a test asks for another).
+  platform::AdapterDescription adapter = platform::SvgaAdapter();
+  // The virtual clock's count at power-on (0 unless a test asks).
+  uint32_t initial_tick_count = 0;
+  // Where snapshots go; empty: none.
+  std::string snapshot_directory;
 };
 
 // A machine and run-time whose current directory is a fresh temporary directory (the process's
