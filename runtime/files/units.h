@@ -122,6 +122,11 @@ IoCode SetRecordPosition(Runtime& rt, uint8_t access_block, uint32_t record);
 // standard input's). Touches no status variable.
 uint32_t UnitDeviceInfo(Runtime& rt, uint16_t unit);
 
+// The recorded size of the unit's file: its size at OPEN, raised by every paged access beyond it
+// (so a reader that wants the file's own size takes it before reading). 0 for a unit that is not
+// open. Touches no status variable.
+uint32_t UnitRecordedSize(const Runtime& rt, uint16_t unit);
+
 // Sets up the records of DOS handles 0-4 once.
 void InitStandardHandles(Runtime& rt);
 
