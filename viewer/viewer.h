@@ -15,6 +15,9 @@
 namespace runtime {
 struct Runtime;
 }
+namespace graphics {
+struct Graphics;
+}
 
 namespace viewer {
 
@@ -129,7 +132,8 @@ inline ViewerState::ViewerState() : argument_table(kViewerArgumentTable) {}
 // through STOP when PFNAME is empty. Returns with the options ready for the show.
 void ReadOptions(runtime::Runtime& rt, ViewerState& v);
 
-// Runs the show on rt; ends the program itself.
-[[noreturn]] void ViewerMain(runtime::Runtime& rt, ViewerState& v);
+// Runs the show on the run-time rt and the graphics record g (built over rt); ends the program
+// itself, through EndShow, STOP or IOFAIL.
+[[noreturn]] void ViewerMain(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v);
 
 }  // namespace viewer
