@@ -42,6 +42,14 @@ class CountedText {
   std::string bytes_;
 };
 
+// Appends "start-end" to a list of runs, a blank between runs.
+void AppendRun(std::string& runs, int start, int end) {
+  if (!runs.empty()) runs += ' ';
+  runs += std::to_string(start);
+  runs += '-';
+  runs += std::to_string(end);
+}
+
 const char* FontName(const uint8_t* font) { return font == kLargeFont ? "larger" : "smaller"; }
 
 // A machine with the graphics run-time in a mode.
@@ -61,7 +69,7 @@ struct Screen {
       }
       const uint16_t start = x;
       while (x < kScreenWidth && Pixel(x, y) != 0) ++x;
-      runs += (runs.empty() ? "" : " ") + std::to_string(start) + "-" + std::to_string(x);
+      AppendRun(runs, start, x);
     }
     return runs;
   }
@@ -232,7 +240,7 @@ TEST(DrawText, JustificationNeverDrivesTheExtraBelowZero) {
   const auto spaced_letters = [](int x) {
     std::string runs;
     for (int i = 0; i < 10; ++i) {
-      runs += (i == 0 ? "" : " ") + std::to_string(x + 10 * i) + "-" + std::to_string(x + 10 * i + 8);
+      AppendRun(runs, x + 10 * i, x + 10 * i + 8);
     }
     return runs;
   };
