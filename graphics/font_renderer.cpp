@@ -94,7 +94,8 @@ void Justify(Justification& j, const Placement& p, uint16_t spaces, uint16_t oth
 void DrawGraphicsLine(Graphics& g, const uint8_t* text, uint16_t* x, uint16_t y, uint8_t colour,
                       uint8_t background, const Placement& p) {
   const uint16_t length = TextLength(text);
-  uint16_t spaces = g.font.spaces;
+  // The counts of the measurement; the spaces are used up as they are drawn.
+  uint16_t& spaces = g.font.spaces;
   const uint16_t others = g.font.others;
   Justification j;
   uint16_t hot_key = 0;

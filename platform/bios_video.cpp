@@ -49,8 +49,8 @@ constexpr BiosMode Pixels(PixelFormat format, uint8_t columns, uint8_t rows, uin
 constexpr uint32_t kA000 = kWindowApertureLinear;
 constexpr uint32_t kB800 = kColourTextLinear;
 
-// Modes 08h-0Ch (the PCjr's and the EGA's reserved numbers) do not exist on a VGA. The 16-colour
-// modes are one byte a pixel column of 8 per plane; the adapter shows their memory flat.
+// Modes 08h-0Ch are reserved numbers that a VGA does not have. The 16-colour modes keep 8 pixels
+// a byte in each of four planes; the adapter shows their memory as one flat array.
 constexpr BiosMode kBiosModes[kLastBiosMode + 1] = {
     Text(40, kB800, 2048),                                           // 00h 40 x 25 text
     Text(40, kB800, 2048),                                           // 01h

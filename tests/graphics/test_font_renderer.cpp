@@ -3,6 +3,7 @@
 // in a 640 x 480 x 8 mode, and the text-mode path as the bytes the console received.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "graphics/fonts/font_format.h"
 #include "graphics/fonts/fonts.h"
 #include "graphics/graphics.h"
+#include "graphics/palette.h"
 #include "graphics/vesa_modes.h"
 #include "platform/video_adapter.h"
 #include "runtime/files/vmref.h"
@@ -40,6 +42,14 @@ class CountedText {
   std::string bytes_;
 };
 
+// Appends "start-end" to a list of runs, a blank between runs.
+void AppendRun(std::string& runs, int start, int end) {
+  if (!runs.empty()) runs += ' ';
+  runs += std::to_string(start);
+  runs += '-';
+  runs += std::to_string(end);
+}
+
 const char* FontName(const uint8_t* font) { return font == kLargeFont ? "larger" : "smaller"; }
 
 // A machine with the graphics run-time in a mode.
@@ -59,7 +69,7 @@ struct Screen {
       }
       const uint16_t start = x;
       while (x < kScreenWidth && Pixel(x, y) != 0) ++x;
-      runs += (runs.empty() ? "" : " ") + std::to_string(start) + "-" + std::to_string(x);
+      AppendRun(runs, start, x);
     }
     return runs;
   }
@@ -230,7 +240,7 @@ TEST(DrawText, JustificationNeverDrivesTheExtraBelowZero) {
   const auto spaced_letters = [](int x) {
     std::string runs;
     for (int i = 0; i < 10; ++i) {
-      runs += (i == 0 ? "" : " ") + std::to_string(x + 10 * i) + "-" + std::to_string(x + 10 * i + 8);
+      AppendRun(runs, x + 10 * i, x + 10 * i + 8);
     }
     return runs;
   };
@@ -296,22 +306,31 @@ TEST(DrawText, HotKeysAndCodesAreNeverDrawn) {
 TEST(DrawGlyph, DrawsTheWholeCell) {
   struct Case {
     const uint8_t* font;
+    uint8_t character;
     bool hot_key;
     uint16_t underline;  // offset of the underline from y
   };
   const Case cases[] = {
-      {kSmallFont, false, 0}, {kSmallFont, true, 14}, {kLargeFont, false, 0}, {kLargeFont, true, 16},
+      {kSmallFont, 'A', false, 0},
+      {kSmallFont, 'A', true, 14},
+      {kLargeFont, 'A', false, 0},
+      {kLargeFont, 'A', true, 16},
+      // 16 rows from line 3 reach line 18: nothing below the bitmap but line 19, and the
+      // underline lies below the cell.
+      {kLargeFont, 'j', true, 20},
   };
   constexpr uint16_t kX = 100, kY = 50;
   for (const Case& c : cases) {
     Screen s(kMode640x480x8);
     graphics::SetFont(s.g, c.font);
-    const graphics::fonts::Glyph a = graphics::fonts::FindGlyph(c.font, 'A');
+    const graphics::fonts::Glyph a = graphics::fonts::FindGlyph(c.font, c.character);
     const uint16_t line_height = graphics::fonts::LineHeight(c.font);
     uint16_t x = kX;
-    graphics::DrawGlyph(s.g, c.hot_key ? 'A' + 256 : 'A', &x, kY, kInk, kPaper);
-    EXPECT_EQ(x, kX + a.width) << FontName(c.font);
-    const std::string name = std::string(FontName(c.font)) + (c.hot_key ? " hot key" : "");
+    graphics::DrawGlyph(s.g, static_cast<uint16_t>(c.character + (c.hot_key ? 256 : 0)), &x, kY,
+                        kInk, kPaper);
+    const std::string name = std::string(FontName(c.font)) + " '" + char(c.character) + "'" +
+                             (c.hot_key ? " hot key" : "");
+    EXPECT_EQ(x, kX + a.width) << name;
     for (uint16_t line = 0; line < line_height + 2; ++line) {
       std::string want(a.width, '.');
       if (line >= a.top && line < a.top + a.rows) {
@@ -328,6 +347,37 @@ TEST(DrawGlyph, DrawsTheWholeCell) {
           << name << ", scan line y + " << line;
     }
   }
+}
+
+// Glyph rows are palette indices: in a 2-byte mode each pixel becomes the index's 16-bit value.
+TEST(DrawGlyph, ConvertsIndicesInAHiColourMode) {
+  TestPc t;
+  graphics::Graphics g(*t.rt);
+  graphics::SetVideoMode(g, 0x111);  // 640 x 480, 16 bits
+  // Index 9 pure blue, index 15 white (red, green, blue each).
+  std::array<uint8_t, 16 * 3> entries{};
+  entries[9 * 3 + 2] = 255;
+  entries[15 * 3] = entries[15 * 3 + 1] = entries[15 * 3 + 2] = 255;
+  graphics::LoadPalette(g, entries.data(), 0, 16, graphics::kOrderRgb);
+  uint16_t x = 10;
+  graphics::DrawGlyph(g, 'A', &x, 0, kInk, kPaper);
+  const uint8_t* memory = platform::VideoMemory(*t.pc);
+  const auto pixel = [&](uint16_t px, uint16_t py) {
+    const uint32_t at = static_cast<uint32_t>(py) * 1280 + 2u * px;
+    return static_cast<uint16_t>(memory[at] | memory[at + 1] << 8);
+  };
+  const auto value = [&](uint8_t index) {
+    return static_cast<uint16_t>(g.palette.color_tables[2 * index] |
+                                 g.palette.color_tables[2 * index + 1] << 8);
+  };
+  ASSERT_NE(value(kInk), value(kPaper));
+  // Scan line 9 of the cell is the smaller "A"'s bar: #######.
+  for (uint16_t col = 0; col < 8; ++col) {
+    const uint16_t want = col < 7 ? value(kInk) : value(kPaper);
+    EXPECT_EQ(pixel(static_cast<uint16_t>(10 + col), 9), want) << "column " << col;
+  }
+  EXPECT_EQ(pixel(10, 0), value(kPaper)) << "the line above the bitmap";
+  EXPECT_EQ(x, 18);
 }
 
 TEST(DrawGlyph, ACodeWithoutAGlyphDrawsNothing) {

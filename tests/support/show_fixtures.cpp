@@ -14,128 +14,23 @@
 
 namespace torv_test {
 
-namespace {
-
-std::string Word(uint16_t value) {
-  return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-}
-
-// The packed field's size bits n for a table of 2^(n+1) entries holding count colours.
-uint8_t TableBits(size_t count) {
-  uint8_t n = 0;
-  while ((size_t{2} << n) < count) ++n;
-  return n;
-}
-
-std::string Table(const std::vector<Rgb>& colours) {
-  std::string bytes;
-  const size_t entries = size_t{2} << TableBits(colours.size());
-  for (size_t i = 0; i < entries; ++i) {
-    const Rgb c = i < colours.size() ? colours[i] : Rgb{};
-    bytes += {static_cast<char>(c[0]), static_cast<char>(c[1]), static_cast<char>(c[2])};
-  }
-  return bytes;
-}
-
-// Image data of minimum code size 2 that never compresses: a clear code (4) before every pair of
-// pixels keeps the codes 3 bits wide (the second code after a clear makes entry 6 only, and the
-// width grows at entry 7), and the end code (5) closes it. Codes are packed least significant
-// bit first and cut into sub-blocks of at most 255 bytes, then the terminator.
-std::string LiteralImageData(const std::vector<uint8_t>& pixels) {
-  std::vector<uint8_t> codes;
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    if (i % 2 == 0) codes.push_back(4);
-    if (pixels[i] > 3) throw std::invalid_argument("pixel index above 3");
-    codes.push_back(pixels[i]);
-  }
-  codes.push_back(5);
-  std::string packed;
-  uint32_t bits = 0;
-  int held = 0;
-  for (uint8_t code : codes) {
-    bits |= uint32_t{code} << held;
-    held += 3;
-    while (held >= 8) {
-      packed += static_cast<char>(bits & 0xFF);
-      bits >>= 8;
-      held -= 8;
-    }
-  }
-  if (held > 0) packed += static_cast<char>(bits & 0xFF);
-  std::string data(1, '\x02');  // minimum code size 2
-  for (size_t at = 0; at < packed.size(); at += 255) {
-    const size_t n = std::min<size_t>(255, packed.size() - at);
-    data += static_cast<char>(n);  // sub-block size
-    data += packed.substr(at, n);
-  }
-  data += '\0';  // terminator
-  return data;
-}
-
-}  // namespace
-
-std::string GifHeader(uint16_t width, uint16_t height, const std::vector<Rgb>& global) {
-  std::string bytes = "GIF89a";  // signature and version
-  bytes += Word(width);           // logical screen width
-  bytes += Word(height);          // logical screen height
-  // Packed: bit 7 global table, bits 4-6 colour resolution (8 bits), bits 0-2 table size.
-  bytes += static_cast<char>(global.empty() ? 0x70 : 0xF0 | TableBits(global.size()));
-  bytes += '\0';  // background colour index
-  bytes += '\0';  // pixel aspect ratio
-  if (!global.empty()) bytes += Table(global);
-  return bytes;
-}
-
-std::string GraphicControl(uint16_t delay_cs) {
-  std::string bytes = "\x21\xF9";  // extension, graphic control label
-  bytes += '\x04';                 // sub-block of 4 bytes
-  bytes += '\0';                   // packed: no disposal, no transparency
-  bytes += Word(delay_cs);         // delay in hundredths of a second
-  bytes += '\0';                   // transparent colour index
-  bytes += '\0';                   // terminator
-  return bytes;
-}
-
-std::string LoopExtension(uint16_t count) {
-  std::string bytes = "\x21\xFF";  // extension, application label
-  bytes += '\x0B';                 // sub-block of 11 bytes: the application's name and code
-  bytes += "LOOPLOOP1.0";
-  bytes += '\x03';                 // sub-block of 3 bytes
-  bytes += '\x01';                 // 1: a loop count follows
-  bytes += Word(count);            // plays; 0 for the default
-  bytes += '\0';                   // terminator
-  return bytes;
-}
-
-std::string ImageBlock(const GifImage& image) {
-  std::string bytes = "\x2C";  // image descriptor
-  bytes += Word(image.left);
-  bytes += Word(image.top);
-  bytes += Word(image.width);
-  bytes += Word(image.height);
-  // Packed: bit 7 local table, bits 0-2 its size; never interlaced here.
-  bytes += static_cast<char>(image.local.empty() ? 0x00 : 0x80 | TableBits(image.local.size()));
-  if (!image.local.empty()) bytes += Table(image.local);
-  bytes += LiteralImageData(image.pixels);
-  return bytes;
-}
-
 std::string SimpleGif(uint16_t width, uint16_t height, const std::vector<Rgb>& global,
-                      const std::vector<GifImage>& images, int delay_cs) {
-  std::string bytes = GifHeader(width, height, global);
-  for (const GifImage& image : images) {
-    if (delay_cs >= 0) bytes += GraphicControl(static_cast<uint16_t>(delay_cs));
-    bytes += ImageBlock(image);
+                      const std::vector<ImageSpec>& images, int delay_cs) {
+  GifWriter gif;
+  gif.Screen(width, height, global);
+  for (const ImageSpec& image : images) {
+    if (delay_cs >= 0) gif.GraphicControl(static_cast<uint16_t>(delay_cs));
+    gif.Image(image);
   }
-  return bytes + kTrailer;
+  return gif.Trailer().Bytes();
 }
 
 uint16_t Centre(uint16_t mode_size, uint16_t size) {
   return size >= mode_size ? 0 : static_cast<uint16_t>((mode_size - size) / 2);
 }
 
-void DrawImage(ExpectedScreen& screen, uint16_t x_offset, uint16_t y_offset, const GifImage& image,
-               const std::vector<Rgb>& colours) {
+void DrawImage(ExpectedScreen& screen, uint16_t x_offset, uint16_t y_offset,
+               const ImageSpec& image, const std::vector<Rgb>& colours) {
   screen.Load(0, colours);
   screen.Put(x_offset + image.left, y_offset + image.top, image.width, image.height, image.pixels);
 }
@@ -173,20 +68,27 @@ void DrawSplash(ExpectedScreen& screen, uint16_t mode_number,
   platform::ReadTickCount(*t.pc);  // a wait: the snapshot is written
   const std::vector<std::string> files = SnapshotFiles(shots.path());
   if (files.size() != 1) throw std::runtime_error("no snapshot of the splash's text");
-  const Snapshot text = ReadSnapshot(files[0]);
-  if (!text.error.empty()) throw std::runtime_error(text.error);
-  for (uint32_t i = 0; i < text.indices.size() && i < screen.indices.size(); ++i) {
-    if (text.indices[i] != 255) screen.indices[i] = text.indices[i];
+  PngImage text;
+  std::string error;
+  if (!ReadPng(files[0], &text, &error)) throw std::runtime_error(error);
+  for (size_t i = 0; i < text.pixels.size() && i < screen.indices.size(); ++i) {
+    if (text.pixels[i] != 255) screen.indices[i] = text.pixels[i];
   }
 }
 
-GifImage FourColourTile(uint16_t left, uint16_t top) {
-  return GifImage{left, top, 2, 2, {0, 1, 2, 3}, {}};
+ImageSpec FourColourTile(uint16_t left, uint16_t top) {
+  ImageSpec tile;
+  tile.left = left;
+  tile.top = top;
+  tile.width = 2;
+  tile.height = 2;
+  tile.pixels = {0, 1, 2, 3};
+  return tile;
 }
 
 std::vector<Rgb> Colours(uint8_t seed) {
-  return {Rgb{static_cast<uint8_t>(seed), 0x10, 0x20}, Rgb{0xFC, static_cast<uint8_t>(seed), 0x40},
-          Rgb{0x44, 0x88, static_cast<uint8_t>(seed)}, Rgb{0x80, 0xC0, 0xFC}};
+  const auto s = static_cast<uint8_t>(seed * 4);
+  return {Rgb{s, 0x10, 0x20}, Rgb{0xFC, s, 0x40}, Rgb{0x44, 0x88, s}, Rgb{0x80, 0xC0, 0xFC}};
 }
 
 }  // namespace torv_test

@@ -5,12 +5,15 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphics/graphics.h"
 #include "platform/machine.h"
 #include "platform/real_memory.h"
 #include "runtime/files/vmref.h"
 #include "tests/support/harness.h"
+#include "tests/support/show_fixtures.h"
 #include "viewer/slide_show.h"
 #include "viewer/viewer.h"
 
@@ -346,6 +349,57 @@ TEST(ShowInfo, AFileNameOf66CharactersEndsAtItsSize) {
   const std::string out = t.Stdout();
   const std::string want_line = "      File Name:  " + std::string(66, 'N') + "\r\n";
   EXPECT_NE(out.find(want_line), std::string::npos) << Visible(out);
+}
+
+// The whole show in-process with the virtual clock, whose count then says how long every wait
+// was: t + 1 ticks for a wait of t.
+uint32_t Ticks(int32_t delay_cs) { return static_cast<uint32_t>((delay_cs * 10 + 27) / 55 + 1); }
+
+TEST(ShowTiming, FrameDelaysCarryAcrossImagesAndFiles) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string file_delay;
+    uint32_t want_ticks;
+  };
+  using torv_test::GifWriter;
+  const auto gif = [] { return GifWriter().Screen(2, 2, torv_test::Colours(1)); };
+  const torv_test::ImageSpec tile = torv_test::FourColourTile();
+  const uint32_t splash = Ticks(1000);
+  const Case cases[] = {
+      {"no graphic control: delay 0 for every image",
+       {{"a.gif", gif().Image(tile).Image(tile).Trailer().Bytes()}}, "0",
+       2 * Ticks(0) + Ticks(0) + splash},
+      {"a delay of 50 holds for the images after it",
+       {{"a.gif", gif().GraphicControl(50).Image(tile).Image(tile).Image(tile).Trailer().Bytes()}},
+       "0",
+       3 * Ticks(50) + Ticks(0) + splash},
+      {"and for the next file's images",
+       {{"a.gif", gif().GraphicControl(50).Image(tile).Trailer().Bytes()},
+        {"b.gif", gif().Image(tile).GraphicControl(100).Image(tile).Trailer().Bytes()}},
+       "0", Ticks(50) + Ticks(0) + Ticks(50) + Ticks(100) + Ticks(0) + splash},
+      {"FILE_DELAY 2 after each file", {{"a.gif", gif().Image(tile).Trailer().Bytes()}}, "2",
+       Ticks(0) + Ticks(200) + splash},
+      {"FILE_DELAY 656 wraps to 64 hundredths", {{"a.gif", gif().Image(tile).Trailer().Bytes()}},
+       "656", Ticks(0) + Ticks(64) + splash},
+      {"a file without images waits FILE_DELAY only",
+       {{"a.gif", gif().Trailer().Bytes()}}, "1", Ticks(100) + splash},
+      {"a looping animation's last play has no FILE_DELAY wait",
+       {{"a.gif", gif().Loop(2).GraphicControl(10).Image(tile).Trailer().Bytes()}},
+       "5", 2 * Ticks(10) + splash},
+  };
+  for (const Case& c : cases) {
+    TestPcOptions options;
+    options.command_tail = " * " + c.file_delay;
+    TestPc t(options);
+    for (const auto& [name, bytes] : c.files) t.dir.Write(name, bytes);
+    graphics::Graphics g(*t.rt);
+    viewer::ViewerState v;
+    EXPECT_EQ(t.RunToExit([&] { viewer::ViewerMain(*t.rt, g, v); }), 0)
+        << c.name << ": " << Visible(t.Stderr());
+    EXPECT_EQ(TickCount(t), c.want_ticks) << c.name << ": have " << TickCount(t)
+                                          << " ticks, want " << c.want_ticks;
+  }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "platform/video_adapter.h"
 #include "tests/support/harness.h"
 #include "tests/support/show_fixtures.h"
-#include "tests/support/snapshot_reader.h"
+#include "tests/support/expected_screen.h"
 #include "viewer/splash.h"
 #include "viewer/viewer.h"
 
@@ -44,7 +44,7 @@ void ExpectSnapshots(const TempDir& shots, const std::vector<ExpectedScreen>& wa
   ASSERT_EQ(files.size(), want.size()) << name << ": have " << files.size()
                                        << " snapshots, want " << want.size();
   for (size_t i = 0; i < files.size(); ++i) {
-    EXPECT_EQ(torv_test::CompareScreen(torv_test::ReadSnapshot(files[i]), want[i]), "")
+    EXPECT_EQ(torv_test::CompareScreen(files[i], want[i]), "")
         << name << ": snapshot " << i + 1;
   }
 }
@@ -105,7 +105,7 @@ TEST(Splash, OverTheLastPictureWhichStaysAroundTheBox) {
   std::vector<uint8_t> palette;
   for (uint8_t i = 0; i < 8; ++i) {
     colours.push_back(Rgb{static_cast<uint8_t>(i * 32), 200, static_cast<uint8_t>(255 - i * 32)});
-    palette.insert(palette.end(), colours.back().begin(), colours.back().end());
+    palette.insert(palette.end(), {colours.back().r, colours.back().g, colours.back().b});
   }
   graphics::LoadPalette(g, palette.data(), 0, 8, graphics::kOrderRgb);
   for (uint16_t y = 0; y < 480; ++y) graphics::PutByteRow(g, 0, y, row.data(), 640);
