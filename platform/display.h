@@ -33,6 +33,8 @@ class Display {
     (void)pc, (void)fd, (void)bytes, (void)count;
     return false;
   }
+  // The machine ends (any way but a signal): the display gives back what it changed.
+  virtual void Finish(Machine& pc) { (void)pc; }
   // True while the display is a key source of its own (the window).
   virtual bool DeliversKeys() const { return false; }
   // Sleeps until deadline_ns (CLOCK_MONOTONIC), handling the display's events meanwhile (the

@@ -225,6 +225,10 @@ void TerminalDisplay::PumpEvents(Machine& pc) {
   Flush();
 }
 
+void TerminalDisplay::Finish(Machine& pc) {
+  if (in_picture_) LeavePicture(AdapterLayout(pc).format == PixelFormat::kText);
+}
+
 bool TerminalDisplay::ConsoleWrite(Machine& pc, int fd, const uint8_t* bytes, size_t count) {
   (void)fd, (void)bytes, (void)count;
   // Text (or a cursor move) after a graphics mode: the mode set cleared the PC's screen, so the

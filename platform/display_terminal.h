@@ -31,6 +31,9 @@ class TerminalDisplay final : public Display {
   void Refresh(Machine& pc) override;
   void PumpEvents(Machine& pc) override;
   bool ConsoleWrite(Machine& pc, int fd, const uint8_t* bytes, size_t count) override;
+  // Ending in a text mode after a picture leaves the terminal cleared, as the mode set left the
+  // PC's screen; ending in a graphics mode gives back the terminal's screen as it was.
+  void Finish(Machine& pc) override;
 
  private:
   void EnterPicture(Machine& pc);

@@ -31,6 +31,7 @@ Machine::Machine(const MachineConfig& machine_config) : config(machine_config) {
 
 Machine::~Machine() {
   // The display goes first: it gives back the screen it changed before the terminal's settings.
+  if (display) display->Finish(*this);
   display.reset();
   ShutdownKeyboard(*this);
   ShutdownDosFiles(*this);

@@ -1,7 +1,8 @@
 // The terminal display: the bytes it writes as the screen goes from text to a picture and back
-// (in-process, into a pipe), and a small slide show in a real terminal under tmux: the picture
-// on the alternate screen, the report after "?" at its rows and columns, Enter and another key,
-// and the terminal as it was afterwards, also after SIGTERM in the middle of a picture.
+// (in-process, into a pipe), and the slide show of two samples in a real terminal under tmux: the
+// picture on the alternate screen, the report after "?" at its rows and columns, Enter moving on,
+// another key ending the show, and the terminal as it was afterwards, also after SIGTERM in the
+// middle of a picture.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -103,23 +104,25 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The run in a pane: the terminal's settings before and after, the program's pid and its exit
-// status in files of dir.
-std::string PaneScript(const torv_test::TempDir& dir, const std::string& program) {
+// The run in a pane, in a directory holding two samples (a still photo, then the test card): the
+// terminal's settings before and after, the program's pid and its exit status in files of dir.
+std::string PaneScript(const torv_test::TempDir& dir) {
   const std::string d = dir.path();
-  dir.Write("run.sh", "stty -g > " + d + "/before\n" + "TORV_DISPLAY=terminal sh -c 'echo $$ > " +
-                          d + "/pid; exec " + program + "'\necho $? > " + d +
-                          "/status.tmp\nstty -g > " + d + "/after\nmv " + d + "/status.tmp " + d +
-                          "/status\nsleep 60\n");
+  for (const char* name : {"photo.gif", "testcard.gif"}) {
+    dir.Write(name, ReadFile(std::string(TORV_SAMPLES) + "/" + name));
+  }
+  const std::string program = std::string(TORV_BINARY) + " \\* 400";
+  dir.Write("run.sh", "cd " + d + "\nstty -g > before\n" +
+                          "TORV_DISPLAY=terminal sh -c 'echo $$ > pid; exec " + program +
+                          "'\necho $? > status.tmp\nstty -g > after\nmv status.tmp status\n" +
+                          "sleep 60\n");
   return "sh " + d + "/run.sh";
 }
-
-const std::string kShow = std::string(TORV_PROBE) + " display-show 400";
 
 TEST(TerminalDisplay, ShowInARealTerminal) {
   if (!torv_test::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   torv_test::TempDir dir;
-  torv_test::TmuxSession tmux(PaneScript(dir, kShow), 100, 40);
+  torv_test::TmuxSession tmux(PaneScript(dir), 100, 40);
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitForFormat("#{alternate_on}#{cursor_flag}", "10"))
       << "the picture shows on the alternate screen without the cursor";
@@ -136,9 +139,9 @@ TEST(TerminalDisplay, ShowInARealTerminal) {
     const char* text;  // from column 20 on
   };
   const Want wants[] = {
-      {10, "      File Name:  CARD.GIF"},      {11, "      File Size:  320x200"},
-      {15, "     Video Mode:  13"},            {16, "     Video Size:  320x200x256"},
-      {19, " Displayed Area:  320x200"},
+      {10, "      File Name:  PHOTO.GIF"},     {11, "      File Size:  320x240"},
+      {15, "     Video Mode:  101"},           {16, "     Video Size:  640x480x256"},
+      {19, " Displayed Area:  320x240"},
   };
   for (const Want& w : wants) {
     const std::string& line = rows[static_cast<size_t>(w.row - 1)];
@@ -152,10 +155,16 @@ TEST(TerminalDisplay, ShowInARealTerminal) {
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitForFormat("#{alternate_on}", "1")) << "Enter: the next picture";
   tmux.Keys("-l x");
-  ASSERT_TRUE(torv_test::WaitForFile(dir.path() + "/status")) << "another key ends the show";
+  EXPECT_FALSE(torv_test::WaitForFile(dir.path() + "/status", 1))
+      << "another key ends the show with the splash, which waits";
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "1") << "the splash is a picture too";
+  tmux.Keys("-l x");
+  ASSERT_TRUE(torv_test::WaitForFile(dir.path() + "/status")) << "a key ends the splash";
   EXPECT_EQ(ReadFile(dir.path() + "/status"), "0\n");
   EXPECT_EQ(tmux.Format("#{alternate_on}#{cursor_flag}"), "01");
-  EXPECT_TRUE(tmux.WaitForText("end of show")) << tmux.Screen();
+  const std::string screen = tmux.Screen();
+  EXPECT_EQ(screen.find_first_not_of(" \n"), std::string::npos)
+      << "the show ended in text mode 3, whose mode set cleared the screen:\n" << screen;
   const std::string before = ReadFile(dir.path() + "/before");
   EXPECT_FALSE(before.empty());
   EXPECT_EQ(ReadFile(dir.path() + "/after"), before) << "the terminal's settings came back";
@@ -164,7 +173,7 @@ TEST(TerminalDisplay, ShowInARealTerminal) {
 TEST(TerminalDisplay, TerminalComesBackAfterSigtermInAPicture) {
   if (!torv_test::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   torv_test::TempDir dir;
-  torv_test::TmuxSession tmux(PaneScript(dir, kShow), 100, 40);
+  torv_test::TmuxSession tmux(PaneScript(dir), 100, 40);
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitForFormat("#{alternate_on}", "1"));
   const int pid = std::atoi(ReadFile(dir.path() + "/pid").c_str());

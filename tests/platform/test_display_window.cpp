@@ -1,8 +1,8 @@
-// The window display: key events as BIOS words (in-process), and a small slide show in a window
-// of an Xvfb server of the test's own: a screenshot of the window matches the snapshot of the
-// same screen at the window's whole scale factor, keys sent with xdotool drive the show, the text
-// screen after "?" shows the report in the text font, and closing the window ends the program
-// with exit code 0. Skipped with a message where the build has no window display or Xvfb,
+// The window display: key events as BIOS words (in-process), and the slide show of the test card
+// in a window of an Xvfb server of the test's own: the window's title names the file, a
+// screenshot of the window matches the snapshot of the same screen at the window's whole scale
+// factor, keys sent with xdotool drive the show, the text screen after "?" shows the report in the
+// text font, and closing the window ends the program with exit code 0. Skipped with a message where the build has no window display or Xvfb,
 // xdotool or ImageMagick is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -93,7 +95,7 @@ std::string Output(const std::string& command) {
 }
 
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            int in_fd, int out_fd) {
+            int in_fd, int out_fd, const std::string& cwd = "") {
   std::vector<char*> argv;
   std::vector<std::string> a = args;
   for (std::string& s : a) argv.push_back(s.data());
@@ -115,6 +117,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
     posix_spawn_file_actions_adddup2(&actions, out_fd, 2);
   }
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -155,15 +158,20 @@ class Xvfb {
   std::string display_;
 };
 
-// The probe's small show in a window, with a terminal as its standard input and output (so that
-// they are the console, which the window then is).
+// The show of the test card (FILE_DELAY 400 s) in a window, in dir, with a terminal as its
+// standard input and output (so that they are the console, which the window then is).
 class WindowShow {
  public:
-  WindowShow(const Xvfb& x, const std::string& snapshots) : display_(x.display()) {
+  WindowShow(const Xvfb& x, const torv_test::TempDir& dir) : display_(x.display()) {
     if (!terminal_.ok()) return;
-    pid_ = Spawn({TORV_PROBE, "display-show", "400"},
-                 {"TORV_DISPLAY=window", "DISPLAY=" + display_, "TORV_SNAPSHOT=" + snapshots},
-                 terminal_.slave, terminal_.slave);
+    std::ifstream in(std::string(TORV_SAMPLES) + "/testcard.gif", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    dir.Write("testcard.gif", bytes.str());
+    pid_ = Spawn({TORV_BINARY, "TESTCARD", "400"},
+                 {"TORV_DISPLAY=window", "DISPLAY=" + display_,
+                  "TORV_SNAPSHOT=" + dir.path() + "/shots"},
+                 terminal_.slave, terminal_.slave, dir.path());
     fcntl(terminal_.master, F_SETFL, O_NONBLOCK);
   }
   ~WindowShow() {
@@ -281,22 +289,22 @@ std::string CompareReport(const std::string& shot_path) {
   const struct {
     int row;
     const char* text;
-  } lines[] = {{10, "      File Name:  CARD.GIF"},
-               {11, "      File Size:  320x200"},
-               {15, "     Video Mode:  13"},
-               {16, "     Video Size:  320x200x256"},
-               {19, " Displayed Area:  320x200"}};
-  int cursor_column = 0;
+  } lines[] = {{10, "      File Name:  TESTCARD.GIF"},
+               {11, "      File Size:  640x480"},
+               {15, "     Video Mode:  101"},
+               {16, "     Video Size:  640x480x256"},
+               {19, " Displayed Area:  640x480"}};
   for (const auto& line : lines) {
     const std::string text = line.text;
     for (size_t i = 0; i < text.size(); ++i) {
       cells[((line.row - 1) * 80 + 19 + i) * 2] = static_cast<uint8_t>(text[i]);
     }
-    cursor_column = 19 + static_cast<int>(text.size());
   }
   std::vector<uint8_t> rgb(640 * 400 * 3);
   platform::DrawTextScreen(platform::TextCells{cells.data(), 80, 25},
-                           platform::TextCursor{18, cursor_column}, true, rgb.data());
+                           // Each line is a record: it ends with CR LF, so the cursor waits at
+                           // the start of row 20.
+                           platform::TextCursor{19, 0}, true, rgb.data());
   torv_test::PngImage shot;
   std::string error;
   if (!torv_test::ReadPng(shot_path, &shot, &error)) return "screenshot: " + error;
@@ -333,30 +341,31 @@ TEST(WindowDisplay, ShowInAWindowUnderXvfb) {
   const Xvfb x;
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
   const torv_test::TempDir dir;
-  WindowShow show(x, dir.path() + "/shots");
+  WindowShow show(x, dir);
   ASSERT_TRUE(show.started());
   ASSERT_FALSE(show.WaitForWindow().empty()) << "no window came";
   ASSERT_TRUE(WaitForFile(dir.path() + "/shots/000001.png"));
   usleep(300000);  // the refresh that follows the snapshot's wait
-  // 320 x 200 on a 1280 x 1024 desktop: scale 4.
+  EXPECT_EQ(show.X("xdotool getwindowname " + show.window()), "TESTCARD.GIF - TORV");
+  // 640 x 480 on a 1280 x 1024 desktop: scale 2.
   ASSERT_TRUE(show.Shot(dir.path() + "/window1.png"));
-  EXPECT_EQ(CompareScaled(dir.path() + "/window1.png", dir.path() + "/shots/000001.png", 4), "")
+  EXPECT_EQ(CompareScaled(dir.path() + "/window1.png", dir.path() + "/shots/000001.png", 2), "")
       << "the test card";
 
   show.Key("question");
   ASSERT_TRUE(show.Shot(dir.path() + "/report.png"));
   EXPECT_EQ(CompareReport(dir.path() + "/report.png"), "") << "the report's text screen";
 
+  // Enter: no more files, so the show ends with the splash, in mode 13h (320 x 200: scale 4).
   show.Key("Return");
   ASSERT_TRUE(WaitForFile(dir.path() + "/shots/000002.png"));
   usleep(300000);
-  // 640 x 480: scale 2.
-  ASSERT_TRUE(show.Shot(dir.path() + "/window2.png"));
-  EXPECT_EQ(CompareScaled(dir.path() + "/window2.png", dir.path() + "/shots/000002.png", 2), "")
-      << "the second picture";
+  ASSERT_TRUE(show.Shot(dir.path() + "/splash.png"));
+  EXPECT_EQ(CompareScaled(dir.path() + "/splash.png", dir.path() + "/shots/000002.png", 4), "")
+      << "the splash";
 
   show.Key("x");
-  EXPECT_EQ(show.WaitForExit(), 0) << "another key ends the show";
+  EXPECT_EQ(show.WaitForExit(), 0) << "a key ends the splash and the program";
   EXPECT_EQ(show.Drain(), "") << "the window is the console: nothing reaches the terminal";
 }
 
@@ -383,12 +392,12 @@ TEST(WindowDisplay, ClosingTheWindowEndsTheProgramWithZero) {
   const Xvfb x;
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
   const torv_test::TempDir dir;
-  WindowShow show(x, dir.path() + "/shots");
+  WindowShow show(x, dir);
   ASSERT_TRUE(show.started());
   ASSERT_FALSE(show.WaitForWindow().empty()) << "no window came";
   ASSERT_TRUE(WaitForFile(dir.path() + "/shots/000001.png"));
   ASSERT_TRUE(AskToClose(x.display(), show.window()));
-  // The show would wait 400 ticks (22 s) before it ended by itself.
+  // The show would wait 400 s before it went on by itself.
   EXPECT_EQ(show.WaitForExit(), 0) << "the program ended at once";
 }
 #endif

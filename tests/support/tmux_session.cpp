@@ -82,8 +82,8 @@ bool TmuxSession::WaitForText(const std::string& text) const {
   return false;
 }
 
-bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1000 && access(path.c_str(), F_OK) != 0; ++i) usleep(10000);
+bool WaitForFile(const std::string& path, int seconds) {
+  for (int i = 0; i < seconds * 100 && access(path.c_str(), F_OK) != 0; ++i) usleep(10000);
   usleep(50000);  // the writer may still be closing it
   return access(path.c_str(), F_OK) == 0;
 }

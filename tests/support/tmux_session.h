@@ -36,7 +36,7 @@ class TmuxSession {
   bool started_ = false;
 };
 
-// Waits (at most about 10 s) for a file to exist.
-bool WaitForFile(const std::string& path);
+// Waits (at most about seconds) for a file to exist.
+bool WaitForFile(const std::string& path, int seconds = 10);
 
 }  // namespace torv_test
