@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -86,6 +87,38 @@ TEST(TerminalDisplay, PictureOnTheAlternateScreenAndBackToText) {
       << "the end in a picture gives the normal screen back: have " << Visible(at_end);
   close(fds[0]);
   close(fds[1]);
+}
+
+TEST(TerminalDisplay, ResizeRedrawsAtTheNewSize) {
+  torv_test::TestPc t;
+  torv_test::PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  fcntl(terminal.master, F_SETFL, O_NONBLOCK);
+  winsize size{};
+  size.ws_col = 40;
+  size.ws_row = 12;
+  ASSERT_EQ(ioctl(terminal.slave, TIOCSWINSZ, &size), 0);
+  platform::TerminalDisplay display(terminal.slave);
+  platform::SetBiosVideoMode(*t.pc, 0x13);
+  platform::FillReal(*t.pc, 0xA000, 0, 15, 320 * 200);
+  display.Refresh(*t.pc);
+  const std::string first = Drain(terminal.master);
+  EXPECT_NE(first.find("\x1b[12;"), std::string::npos) << "12 rows drawn";
+
+  display.PumpEvents(*t.pc);
+  EXPECT_EQ(Drain(terminal.master), "") << "no resize: nothing drawn";
+
+  size.ws_col = 20;
+  size.ws_row = 6;
+  ASSERT_EQ(ioctl(terminal.slave, TIOCSWINSZ, &size), 0);
+  ASSERT_EQ(kill(getpid(), SIGWINCH), 0);
+  display.PumpEvents(*t.pc);
+  const std::string redrawn = Drain(terminal.master);
+  EXPECT_EQ(redrawn.compare(0, 8, "\x1b[0m\x1b[2J"), 0)
+      << "cleared first: have " << Visible(redrawn.substr(0, 40));
+  EXPECT_NE(redrawn.find("\x1b[6;"), std::string::npos) << "row 6 drawn";
+  EXPECT_EQ(redrawn.find("\x1b[7;"), std::string::npos) << "nothing below row 6";
+  EXPECT_EQ(redrawn.find(";21H"), std::string::npos) << "nothing right of column 20";
 }
 
 // ---- A real terminal --------------------------------------------------------------------------
