@@ -28,5 +28,7 @@ cmake -S "$here" -B "$here/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -D
 cmake --build "$here/build-release" -j "$jobs"
 
 build_and_test build -DTORV_TESTS=ON -DTORV_BENCH=ON
+# The suppressions name system libraries behind SDL2 that keep memory for the process's life.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp:print_suppressions=0" \
   build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

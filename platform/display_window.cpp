@@ -185,8 +185,8 @@ WindowDisplay::~WindowDisplay() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_Quit();
+  // SDL's video stays initialised until the process ends: quitting it unloads the X libraries it
+  // loaded, and what they keep for the process's life would then show as leaks of unknown code.
 }
 
 bool WindowDisplay::Open(std::string* error) {

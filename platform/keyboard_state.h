@@ -12,7 +12,9 @@ namespace platform {
 struct Machine;
 
 // What the terminal decoder is in the middle of.
-enum class TerminalDecodeState : uint8_t { kGround, kEscape, kCsi, kSs3 };
+// kString: inside an application program command (ESC _ ... ESC \), the form of a kitty graphics
+// answer that came after the display stopped waiting for it; kStringEscape: an ESC inside one.
+enum class TerminalDecodeState : uint8_t { kGround, kEscape, kCsi, kSs3, kString, kStringEscape };
 
 inline constexpr uint8_t kTerminalParams = 4;
 

@@ -107,6 +107,7 @@ bool TerminalPending(const TerminalDecoder& decoder) {
 
 void TerminalQuiet(TerminalDecoder& decoder, KeyWordSink sink) {
   if (decoder.state == TerminalDecodeState::kEscape) Emit(sink, kEscWord);
+  // A string broken off by a pause is over too: keys after it count again.
   decoder.state = TerminalDecodeState::kGround;
 }
 
@@ -124,6 +125,9 @@ void FeedTerminalByte(TerminalDecoder& d, uint8_t byte, KeyWordSink sink) {
         StartSequence(d, TerminalDecodeState::kCsi);
       } else if (byte == 'O') {
         StartSequence(d, TerminalDecodeState::kSs3);
+      } else if (byte == '_') {
+        // A terminal's late answer to the graphics query, never a key (Alt+_ has no BIOS word).
+        d.state = TerminalDecodeState::kString;
       } else if (byte == 0x1B) {
         Emit(sink, kEscWord);  // the second ESC may begin a sequence of its own
       } else if (const uint16_t alt = AltKeyWord(byte); alt != 0) {
@@ -134,6 +138,14 @@ void FeedTerminalByte(TerminalDecoder& d, uint8_t byte, KeyWordSink sink) {
         d.state = TerminalDecodeState::kGround;
         FeedTerminalByte(d, byte, sink);
       }
+      return;
+    case TerminalDecodeState::kString:
+      if (byte == 0x1B) d.state = TerminalDecodeState::kStringEscape;
+      if (byte == 0x07) d.state = TerminalDecodeState::kGround;
+      return;
+    case TerminalDecodeState::kStringEscape:
+      // ESC \ ends the string; any other byte after an ESC keeps it going.
+      d.state = byte == '\\' ? TerminalDecodeState::kGround : TerminalDecodeState::kString;
       return;
     case TerminalDecodeState::kCsi:
     case TerminalDecodeState::kSs3:

@@ -55,6 +55,8 @@ TEST(TerminalKeys, BytesAndSequencesBecomeEnhancedKeyboardWords) {
   };
   const Case cases[] = {
       {"Enter", {"\r"}, {0x1C0D}},
+      {"late graphics answer is no key", {"\x1b_Gi=31;OK\x1b\\a"}, {0x1E61}},
+      {"late device attributes are no key", {"\x1b[?62;4;22cb"}, {0x3062}},
       {"question mark", {"?"}, {0x353F}},
       {"letters and digits", {"aZ1 "}, {0x1E61, 0x2C5A, 0x0231, 0x3920}},
       {"Backspace both ways", {"\x7f\x08"}, {0x0E08, 0x0E08}},
