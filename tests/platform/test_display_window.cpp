@@ -414,6 +414,18 @@ TEST(WindowDisplay, AWindowThatCannotOpenIsRefused) {
   EXPECT_EQ(r.out, "");
 }
 
+TEST(WindowDisplay, AWindowChosenByDefaultGivesWayWhenItCannotOpen) {
+  // DISPLAY names no server: the default window cannot open, so the next choice (none, with
+  // standard output a pipe) shows the usage screen as ever.
+  torv_test::RunOptions options;
+  options.env = {{"DISPLAY", ":31999"}};
+  const torv_test::RunResult with_display = torv_test::RunTorv({"?"}, options);
+  const torv_test::RunResult without = torv_test::RunTorv({"?"});
+  EXPECT_EQ(with_display.exit_code, without.exit_code);
+  EXPECT_EQ(with_display.out, without.out);
+  EXPECT_EQ(with_display.err, "") << torv_test::Visible(with_display.err);
+}
+
 TEST(WindowDisplay, DefaultChoiceOfDisplay) {
   using platform::DisplayKind;
   const DisplayKind window = platform::WindowDisplayBuilt() ? DisplayKind::kWindow
