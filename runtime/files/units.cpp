@@ -6,7 +6,7 @@
 #include "platform/dos_files.h"
 #include "runtime/files/fatal_exit.h"
 #include "runtime/files/vmref.h"
-#include "runtime/runtime.h"
+#include "runtime/files/file_runtime.h"
 
 namespace runtime {
 
@@ -76,7 +76,7 @@ const char* PoolName(const UnitState& units, uint8_t handle) {
 }
 
 // Deletes the file unless its attributes mark it read-only. False when the delete failed.
-bool DeleteUnlessReadOnly(Runtime& rt, const char* name) {
+bool DeleteUnlessReadOnly(FileRuntime& rt, const char* name) {
   uint16_t attributes = 0;
   if (platform::GetAttributes(rt.pc, name, &attributes) == platform::DosError::kNone &&
       (attributes & platform::attribute::kReadOnly) != 0) {
@@ -93,7 +93,7 @@ uint16_t BoundedLength(const char* text, uint16_t limit) {
 
 // Opens or creates the file by open type. For a temporary file, path holds the directory and
 // receives the generated name.
-IoCode OpenByType(Runtime& rt, uint8_t open_type, const char* name, char* path, uint8_t access,
+IoCode OpenByType(FileRuntime& rt, uint8_t open_type, const char* name, char* path, uint8_t access,
                   uint16_t* handle) {
   using platform::DosError;
   switch (open_type) {
@@ -123,7 +123,7 @@ IoCode OpenByType(Runtime& rt, uint8_t open_type, const char* name, char* path, 
 
 // The canonical name of name into out (zero-ended, kCanonicalNameBytes). DOS's answer is taken
 // whatever its success flag says; a failed call leaves an empty name.
-uint16_t Canonical(Runtime& rt, const char* name,
+uint16_t Canonical(FileRuntime& rt, const char* name,
                    std::array<char, platform::kCanonicalNameBytes>& out) {
   out.fill(0);
   platform::CanonicalName(rt.pc, name, out.data());
@@ -144,7 +144,7 @@ bool SameFile(const HandleRecord& a, const HandleRecord& b) {
   return a.identity == b.identity && ComparableInfo(a.info) == ComparableInfo(b.info);
 }
 
-void InitStandardHandles(Runtime& rt) {
+void InitStandardHandles(FileRuntime& rt) {
   UnitState& units = rt.units;
   if (units.standard_handles_set_up) return;
   for (int h = kStandardHandles - 1; h >= 0; --h) {
@@ -165,7 +165,7 @@ void InitStandardHandles(Runtime& rt) {
   units.standard_handles_set_up = true;
 }
 
-IoCode OPEN(Runtime& rt, uint16_t unit, const char* name, uint8_t access, uint16_t record_length,
+IoCode OPEN(FileRuntime& rt, uint16_t unit, const char* name, uint8_t access, uint16_t record_length,
             uint8_t open_type, const IoLabels& labels) {
   UnitState& units = rt.units;
   InitStandardHandles(rt);
@@ -265,7 +265,7 @@ IoCode OPEN(Runtime& rt, uint16_t unit, const char* name, uint8_t access, uint16
   return IoCode::kOk;
 }
 
-IoCode CLOSE(Runtime& rt, uint16_t unit, uint16_t del, const IoLabels& labels) {
+IoCode CLOSE(FileRuntime& rt, uint16_t unit, uint16_t del, const IoLabels& labels) {
   UnitState& units = rt.units;
   SetStatement(rt, Statement::kClose);
   UnitLookup found;
@@ -304,7 +304,7 @@ IoCode CLOSE(Runtime& rt, uint16_t unit, uint16_t del, const IoLabels& labels) {
   return IoCode::kOk;
 }
 
-IoCode LookUpUnit(Runtime& rt, uint16_t unit, ConsoleDefault console_default,
+IoCode LookUpUnit(FileRuntime& rt, uint16_t unit, ConsoleDefault console_default,
                   const IoLabels& labels, UnitLookup* out) {
   ClearStatus(rt, labels);
   *out = UnitLookup{};
@@ -326,7 +326,7 @@ IoCode LookUpUnit(Runtime& rt, uint16_t unit, ConsoleDefault console_default,
   return IoCode::kOk;
 }
 
-IoCode SetRecordPosition(Runtime& rt, uint8_t access_block, uint32_t record) {
+IoCode SetRecordPosition(FileRuntime& rt, uint8_t access_block, uint32_t record) {
   AccessBlock& block = rt.units.blocks[access_block];
   if (block.record_length == 0) return IoCode::kRecordLengthNotSet;
   // Record 0 wraps to 2^32 - 1 and is refused as beyond the limit.
@@ -338,7 +338,7 @@ IoCode SetRecordPosition(Runtime& rt, uint8_t access_block, uint32_t record) {
   return IoCode::kOk;
 }
 
-uint32_t UnitDeviceInfo(Runtime& rt, uint16_t unit) {
+uint32_t UnitDeviceInfo(FileRuntime& rt, uint16_t unit) {
   if (unit >= kUnits) return 0;
   uint8_t handle = rt.units.units[unit].handle;
   if (handle == kUnitNotOpen) {
@@ -349,7 +349,7 @@ uint32_t UnitDeviceInfo(Runtime& rt, uint16_t unit) {
   return rt.units.handles[handle].info & handle_info::kDeviceByteMask;
 }
 
-void CloseAllFiles(Runtime& rt) {
+void CloseAllFiles(FileRuntime& rt) {
   UnitState& units = rt.units;
   for (const UnitEntry& entry : units.units) {
     if (entry.handle != kUnitNotOpen && entry.handle < kHandleRecords &&
