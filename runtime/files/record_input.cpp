@@ -164,7 +164,7 @@ void ReadDevice(FileRuntime& rt, Mode mode, const UnitLookup& unit, const ItemDe
   *count = n;
   if (console && n > 0 && item.address[n - 1] == kCarriageReturn)
     *count = static_cast<uint16_t>(n - 1);
-  std::array<uint8_t, 40>& discard = rt.input.discard;
+  std::array<uint8_t, kDiscardBytes>& discard = rt.input.discard;
   for (;;) {
     uint16_t got = 0;
     platform::ReadHandle(rt.pc, unit.handle, discard.data(), discard.size(), &got);
@@ -176,10 +176,11 @@ void ReadDevice(FileRuntime& rt, Mode mode, const UnitLookup& unit, const ItemDe
 
 IoCode Read(FileRuntime& rt, Mode mode, uint16_t unit, const ItemDescriptor& item, uint16_t* count,
             uint32_t record, const IoLabels& labels) {
+  ClearStatus(rt, labels);
   SetStatement(rt, mode == Mode::kGet ? Statement::kGet : Statement::kGetln);
   if (*count == 0) *count = item.size;
   UnitLookup found;
-  const IoCode looked_up = LookUpUnit(rt, unit, ConsoleDefault::kStandardInput, labels, &found);
+  const IoCode looked_up = LookUpUnit(rt, unit, ConsoleDefault::kStandardInput, &found);
   if (looked_up != IoCode::kOk) return RaiseIoError(rt, labels, looked_up);
   if (found.device) {
     ReadDevice(rt, mode, found, item, count);

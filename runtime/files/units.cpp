@@ -168,9 +168,9 @@ void InitStandardHandles(FileRuntime& rt) {
 IoCode OPEN(FileRuntime& rt, uint16_t unit, const char* name, uint8_t access, uint16_t record_length,
             uint8_t open_type, const IoLabels& labels) {
   UnitState& units = rt.units;
+  ClearStatus(rt, labels);
   InitStandardHandles(rt);
   SetStatement(rt, Statement::kOpen);
-  ClearStatus(rt, labels);
   // Installed by the first OPEN, successful or not; nothing in OPEN depends on when.
   if (!units.close_all_installed) {
     InstallExitHook(rt.exits.chain_b, &CloseAllFiles);
@@ -217,7 +217,9 @@ IoCode OPEN(FileRuntime& rt, uint16_t unit, const char* name, uint8_t access, ui
     // open of its type.
     platform::CloseHandle(rt.pc, dos_handle);
     return RaiseIoError(rt, labels,
-                        open_type == 0 ? IoCode::kFileNotFound : IoCode::kFileAlreadyExists);
+                        open_type == static_cast<uint8_t>(OpenType::kExisting)
+                            ? IoCode::kFileNotFound
+                            : IoCode::kFileAlreadyExists);
   }
   if (temporary) {
     canonical_length = Canonical(rt, path.data(), canonical);
@@ -267,9 +269,10 @@ IoCode OPEN(FileRuntime& rt, uint16_t unit, const char* name, uint8_t access, ui
 
 IoCode CLOSE(FileRuntime& rt, uint16_t unit, uint16_t del, const IoLabels& labels) {
   UnitState& units = rt.units;
+  ClearStatus(rt, labels);
   SetStatement(rt, Statement::kClose);
   UnitLookup found;
-  const IoCode looked_up = LookUpUnit(rt, unit, ConsoleDefault::kNone, labels, &found);
+  const IoCode looked_up = LookUpUnit(rt, unit, ConsoleDefault::kNone, &found);
   if (looked_up != IoCode::kOk) return RaiseIoError(rt, labels, looked_up);
 
   const uint8_t handle = found.handle;
@@ -305,8 +308,7 @@ IoCode CLOSE(FileRuntime& rt, uint16_t unit, uint16_t del, const IoLabels& label
 }
 
 IoCode LookUpUnit(FileRuntime& rt, uint16_t unit, ConsoleDefault console_default,
-                  const IoLabels& labels, UnitLookup* out) {
-  ClearStatus(rt, labels);
+                  UnitLookup* out) {
   *out = UnitLookup{};
   if (unit >= kUnits) return IoCode::kBadFileNumber;
   const UnitEntry& entry = rt.units.units[unit];
@@ -336,6 +338,36 @@ IoCode SetRecordPosition(FileRuntime& rt, uint8_t access_block, uint32_t record)
   block.position = static_cast<uint32_t>(position);
   block.flags = static_cast<uint8_t>(block.flags | block_flag::kFromRecord);
   return IoCode::kOk;
+}
+
+IoCode BeginFileOutput(FileRuntime& rt, const UnitLookup& unit, uint32_t position, uint32_t count,
+                       uint32_t* start) {
+  if (position != 0) {
+    const IoCode positioned = SetRecordPosition(rt, unit.access_block, position);
+    if (positioned != IoCode::kOk) return positioned;
+  }
+  AccessBlock& block = rt.units.blocks[unit.access_block];
+  HandleRecord& record = rt.units.handles[unit.handle];
+  const bool from_record = (block.flags & block_flag::kFromRecord) != 0;
+  const bool from_block = !unit.console_default &&
+                          (block.flags & (block_flag::kFromRecord | block_flag::kMovedByGet)) != 0;
+  *start = from_block ? block.position : record.write_position;
+  // The paged view ends at 2^25; a position there or beyond would run into the handle bits.
+  if (*start >= kVmLimit || count > kVmLimit - *start) return IoCode::kPositionBeyondLimit;
+  if (!from_record && !unit.console_default) {
+    record.recorded_size = *start;
+    record.write_position = *start;
+    block.position = *start;
+  }
+  return IoCode::kOk;
+}
+
+void EndFileOutput(FileRuntime& rt, const UnitLookup& unit, uint32_t count) {
+  AccessBlock& block = rt.units.blocks[unit.access_block];
+  const bool from_record = (block.flags & block_flag::kFromRecord) != 0;
+  block.flags = static_cast<uint8_t>(block.flags & ~block_flag::kMovedByGet);
+  if (!unit.console_default) block.position += count;
+  if (!from_record) rt.units.handles[unit.handle].write_position += count;
 }
 
 uint32_t UnitDeviceInfo(FileRuntime& rt, uint16_t unit) {

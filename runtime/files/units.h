@@ -39,10 +39,24 @@ struct UnitLookup {
   bool console_default = false;  // unit 0 not opened, standing for a standard handle
 };
 
-// Clears the status variable and IoStatus, then finds the unit's handle. Returns kBadFileNumber
-// or kFileNotOpen without raising: the statement raises after its clean-up.
+// Finds the unit's handle. Returns kBadFileNumber or kFileNotOpen without raising: the statement
+// raises after its clean-up. The status variables are the statement's to clear (ClearStatus,
+// its first step).
 IoCode LookUpUnit(FileRuntime& rt, uint16_t unit, ConsoleDefault console_default,
-                  const IoLabels& labels, UnitLookup* out);
+                  UnitLookup* out);
+
+// Where output of count bytes to a file unit goes (*start), the positions made ready for it.
+// position n >= 1 first sets the unit's block to record n. The output goes on at the block's
+// position when a record number or a GET placed it (never for the console default), else at the
+// handle's write position; output that is not placed by a record number makes its start the
+// file's recorded size, the handle's write position and (but for the console default) the
+// block's position. Returns the codes of the record positioning, or kPositionBeyondLimit when
+// the output would not end within 2^25; nothing else is changed then.
+IoCode BeginFileOutput(FileRuntime& rt, const UnitLookup& unit, uint32_t position, uint32_t count,
+                       uint32_t* start);
+// After that output: GET's mark is cleared, the block's position (but for the console default)
+// and the handle's write position (unless a record number placed it) move on by count.
+void EndFileOutput(FileRuntime& rt, const UnitLookup& unit, uint32_t count);
 
 // Position := (record - 1) x record length; kRecordLengthNotSet, or kPositionBeyondLimit when the
 // product overflows or reaches 2^25. Does not raise.

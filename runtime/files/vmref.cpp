@@ -391,7 +391,7 @@ void SetFileLength(FileRuntime& rt, uint8_t handle) {
 
 void PageWriteBackHook(FileRuntime& rt) {
   FlushDirtyPages(rt);
-  for (uint8_t h = 5; h < kHandleRecords; ++h) {
+  for (uint8_t h = kStandardHandles; h < kHandleRecords; ++h) {
     const uint16_t info = rt.units.handles[h].info;
     if ((info & handle_info::kDevice) == 0 && (info & handle_info::kDeviceByteMask) != 0) {
       SetFileLength(rt, h);
