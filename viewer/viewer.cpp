@@ -1,6 +1,7 @@
 #include "viewer/viewer.h"
 
 #include "runtime/console/startup.h"
+#include "runtime/files/fatal_exit.h"
 #include "runtime/runtime.h"
 #include "viewer/gif_walker.h"
 #include "viewer/mode_list.h"
