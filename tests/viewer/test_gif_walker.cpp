@@ -2,7 +2,9 @@
 // no-palette ends, and files cut at every byte.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "runtime/files/units.h"
 #include "tests/support/gif_pc.h"
@@ -242,6 +244,32 @@ TEST(GifWalker, CutsDrawLeadingRows) {
     EXPECT_GE(drawn, c.rows_min) << c.name;
     EXPECT_LE(drawn, c.rows_max) << c.name;
   }
+}
+
+// Every picture of samples/ runs to its end: its images drawn, then the end of the stream.
+TEST(GifWalker, Samples) {
+  struct Case {
+    const char* file;
+    size_t images;
+    uint16_t mode;
+  };
+  const Case cases[] = {{"testcard.gif", 1, 0x101}, {"photo.gif", 1, 0x101}, {"anim.gif", 12, 0x13}};
+  for (const Case& c : cases) {
+    std::ifstream in(std::string(TORV_SAMPLES) + "/" + c.file, std::ios::binary);
+    ASSERT_TRUE(in) << c.file;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    GifPc pc;
+    const auto events = pc.Walk(bytes);
+    std::vector<StreamEvent> want(c.images, StreamEvent::kImageDone);
+    want.push_back(StreamEvent::kEndOfStream);
+    EXPECT_EQ(events, want) << c.file;
+    EXPECT_EQ(pc.v->CUR_MODE, c.mode) << c.file;
+  }
+  GifPc pc;
+  std::ifstream in(std::string(TORV_SAMPLES) + "/anim.gif", std::ios::binary);
+  pc.Walk(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  EXPECT_EQ(pc.v->LOOP_COUNT, 3);
+  EXPECT_EQ(pc.v->FRAME_DELAY, 8);
 }
 
 }  // namespace
