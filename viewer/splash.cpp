@@ -19,8 +19,6 @@ namespace viewer {
 
 namespace {
 
-inline constexpr uint16_t kMarkerUnit = 2;
-inline constexpr uint16_t kTextMode = 3;
 inline constexpr uint16_t kFrameColour = 1;
 inline constexpr uint16_t kInteriorColour = 0;
 inline constexpr uint16_t kTextFieldWidth = 2048;
