@@ -115,51 +115,64 @@ TEST(Show, TheSplashIn640x480OverThePicture) {
 
 TEST(Show, KeysFromRedirectedInput) {
   // Two files; the first is an animation of two images, so that a key at its first image's wait
-  // shows what it skips. The first key of the input is dropped by the key read at the start.
+  // shows what it skips. The first key of the input is dropped by the key read at the start, and
+  // the keys that follow end the waits one after the other.
+  enum class Screens { kAll, kSkipA2, kEndAtA1 };
   struct Case {
     const char* name;
     std::string keys;
-    int want_exit;
-    int want_screens;  // of: A's first image, A's second, B, the splash
+    Screens want_screens;
     bool want_report;
-    std::string want_err;
   };
   const Case cases[] = {
-      {"no key: everything, then the splash", "", 0, 4, false, ""},
-      {"the key typed before the start is dropped", "x", 0, 4, false, ""},
-      {"Enter skips the rest of the file", "x\x1b[13z", 0, -1, false, ""},
-      {"? shows the report, then the next file", "x?", 0, -2, true, ""},
-      {"any other key ends the show", "x ", 0, -3, false, ""},
-      {"a line feed is any other key", "x\n", 0, -3, false, ""},
+      {"no key: every image, then the splash", "", Screens::kAll, false},
+      {"the key typed before the start is dropped", "x", Screens::kAll, false},
+      {"Enter (ESC [ 13 z) skips the rest of the file", "x\x1b[13z", Screens::kSkipA2, false},
+      // After the report the next file sets its mode again.
+      {"? shows the report, then the next file", "x?", Screens::kSkipA2, true},
+      {"any other key ends the show", "x ", Screens::kEndAtA1, false},
+      {"a line feed is any other key", "x\n", Screens::kEndAtA1, false},
+      {"an arrow key too", "x\x1b[A", Screens::kEndAtA1, false},
   };
+  const std::vector<Rgb> a = Colours(10);
+  const std::vector<Rgb> b = Colours(20);
+  ImageSpec second = FourColourTile();
+  second.pixels = {3, 3, 3, 3};
+  const ExpectedScreen a1 = VgaStill(a);
+  ExpectedScreen a2 = a1;
+  DrawImage(a2, Centre(320, 2), Centre(200, 2), second, a);
+  const ExpectedScreen b1 = VgaStill(b);
   for (const Case& c : cases) {
     Show show;
-    const std::vector<Rgb> a = Colours(10);
-    const std::vector<Rgb> b = Colours(20);
-    ImageSpec second = FourColourTile();
-    second.pixels = {3, 3, 3, 3};
     show.dir.Write("a.gif", SimpleGif(2, 2, a, {FourColourTile(), second}, 0));
     show.dir.Write("b.gif", SimpleGif(2, 2, b, {FourColourTile()}));
     show.Run({"*", "0"}, c.keys);
-    EXPECT_EQ(show.result.exit_code, c.want_exit) << c.name << ": " << show.Describe();
-    EXPECT_EQ(show.result.err, c.want_err) << c.name << ": " << show.Describe();
+    EXPECT_EQ(show.result.exit_code, 0) << c.name << ": " << show.Describe();
+    EXPECT_EQ(show.result.err, "") << c.name << ": " << show.Describe();
     EXPECT_EQ(show.result.out, c.want_report ? Report("A.GIF", kVgaMode, "320x200") : "")
         << c.name << ": " << show.Describe();
-
-    const ExpectedScreen a1 = VgaStill(a);
-    ExpectedScreen a2 = a1;
-    DrawImage(a2, 159, 99, second, a);
-    const ExpectedScreen b1 = VgaStill(b);
-    std::vector<ExpectedScreen> want;
     switch (c.want_screens) {
-      case 4: want = {a1, a2, b1, WithSplash(b1, kVgaMode)}; break;
-      case -1: want = {a1, b1, WithSplash(b1, kVgaMode)}; break;
-      // After the report, the last picture's mode is set again by the next file.
-      case -2: want = {a1, b1, WithSplash(b1, kVgaMode)}; break;
-      case -3: want = {a1, WithSplash(a1, kVgaMode)}; break;
+      case Screens::kAll:
+        ExpectScreens(show, {a1, a2, b1, WithSplash(b1, kVgaMode)}, c.name);
+        break;
+      case Screens::kSkipA2:
+        ExpectScreens(show, {a1, b1, WithSplash(b1, kVgaMode)}, c.name);
+        break;
+      case Screens::kEndAtA1:
+        ExpectScreens(show, {a1, WithSplash(a1, kVgaMode)}, c.name);
+        break;
     }
-    ExpectScreens(show, want, c.name);
   }
+}
+
+TEST(Show, EnterOnTheLastFileEndsTheShow) {
+  Show show;
+  show.dir.Write("cat.gif", SimpleGif(2, 2, Colours(8), {FourColourTile()}));
+  show.Run({"CAT", "0"}, "x\x1b[13z");
+  EXPECT_EQ(show.result.exit_code, 0) << show.Describe();
+  EXPECT_EQ(show.result.out + show.result.err, "") << show.Describe();
+  const ExpectedScreen still = VgaStill(Colours(8));
+  ExpectScreens(show, {still, WithSplash(still, kVgaMode)}, "Enter on the last file");
 }
 
 TEST(Show, TheEndOfRedirectedInputEndsTheProgram) {
