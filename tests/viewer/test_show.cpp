@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_screen.h"
 #include "tests/support/harness.h"
 #include "tests/support/show_fixtures.h"
-#include "tests/support/expected_screen.h"
 
 namespace {
 
@@ -40,9 +40,8 @@ struct Show {
   void Run(const std::vector<std::string>& args, const std::string& keys = "",
            bool keys_from_file = false) {
     RunOptions options;
-    options.env = {{"TORV_DISPLAY", "none"},
-                   {"TORV_CLOCK", "virtual"},
-                   {"TORV_SNAPSHOT", shots.path()}};
+    options.env = {
+        {"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}, {"TORV_SNAPSHOT", shots.path()}};
     options.cwd = dir.path();
     options.stdin_bytes = keys;
     options.stdin_from_file = keys_from_file;
@@ -50,8 +49,8 @@ struct Show {
   }
   std::vector<std::string> Snapshots() const { return torv_test::SnapshotFiles(shots.path()); }
   std::string Describe() const {
-    return "exit " + std::to_string(result.exit_code) + ", out " + Visible(result.out) +
-           ", err " + Visible(result.err);
+    return "exit " + std::to_string(result.exit_code) + ", out " + Visible(result.out) + ", err " +
+           Visible(result.err);
   }
 };
 
@@ -85,8 +84,7 @@ ExpectedScreen WithSplash(ExpectedScreen screen, uint16_t mode) {
 std::string Report(const std::string& name, uint16_t mode, const std::string& mode_size) {
   char mode_hex[8];
   std::snprintf(mode_hex, sizeof mode_hex, "%X", mode);
-  return "\x1b[10;20H      File Name:  " + name + "\r\n" +
-         "\x1b[11;20H      File Size:  2x2\r\n" +
+  return "\x1b[10;20H      File Name:  " + name + "\r\n" + "\x1b[11;20H      File Size:  2x2\r\n" +
          "\x1b[15;20H     Video Mode:  " + mode_hex + "\r\n" +
          "\x1b[16;20H     Video Size:  " + mode_size + "x256\r\n" +
          "\x1b[19;20H Displayed Area:  2x2\r\n";
@@ -202,8 +200,8 @@ TEST(Show, QuestionMarkDuringTheReportShowsItAgainWithMode3) {
   show.dir.Write("cat.gif", SimpleGif(2, 2, Colours(4), {FourColourTile()}));
   show.Run({"CAT", "0"}, "x??");
   EXPECT_EQ(show.result.exit_code, 0) << show.Describe();
-  EXPECT_EQ(show.result.out, Report("CAT.GIF", kVgaMode, "320x200") +
-                                 Report("CAT.GIF", 3, "320x200"))
+  EXPECT_EQ(show.result.out,
+            Report("CAT.GIF", kVgaMode, "320x200") + Report("CAT.GIF", 3, "320x200"))
       << show.Describe();
   // The show ends from the report: the splash sets entry 1's mode, which clears the screen.
   ExpectedScreen cleared(320, 200);
@@ -278,8 +276,8 @@ TEST(Show, AWildcardInASubdirectoryShowsEveryMatchInOrder) {
   show.Run({"pics\\*", "0"}, "x??");
   EXPECT_EQ(show.result.exit_code, 0) << show.Describe();
   // The report names the file with the pattern's directory.
-  EXPECT_EQ(show.result.out, Report("pics\\A.GIF", kVgaMode, "320x200") +
-                                 Report("pics\\A.GIF", 3, "320x200"))
+  EXPECT_EQ(show.result.out,
+            Report("pics\\A.GIF", kVgaMode, "320x200") + Report("pics\\A.GIF", 3, "320x200"))
       << show.Describe();
   ExpectScreens(show,
                 {VgaStill(Colours(1)), VgaStill(Colours(2)), VgaStill(Colours(3)),
@@ -331,10 +329,22 @@ TEST(Show, FailureEnds) {
       torv_test::GifWriter().Screen(2, 2).Image(FourColourTile()).Trailer().Bytes();
   const Case cases[] = {
       {"no match", {"DOG", "0"}, "cat.gif", "GIF", 0, "", "Specified file not found\r\n", 0},
-      {"CAT.GIF searches CAT.GIF.GIF", {"CAT.GIF"}, "cat.gif", "GIF", 0, "",
-       "Specified file not found\r\n", 0},
-      {"not a GIF", {"CAT"}, "cat.gif", "JFIF image", 1, "File CAT.GIF is not in GIF format.\r\n",
-       "Return code          1\r\n", 0},
+      {"CAT.GIF searches CAT.GIF.GIF",
+       {"CAT.GIF"},
+       "cat.gif",
+       "GIF",
+       0,
+       "",
+       "Specified file not found\r\n",
+       0},
+      {"not a GIF",
+       {"CAT"},
+       "cat.gif",
+       "JFIF image",
+       1,
+       "File CAT.GIF is not in GIF format.\r\n",
+       "Return code          1\r\n",
+       0},
       {"no palette", {"CAT"}, "cat.gif", no_palette, 0, "", "No Palette specified\r\n", 0},
   };
   for (const Case& c : cases) {

@@ -28,9 +28,8 @@ TEST(ShowFiles, EverySampleRunsToTheSplash) {
   for (const std::filesystem::path& sample : samples) {
     torv_test::TempDir shots;
     torv_test::RunOptions options;
-    options.env = {{"TORV_DISPLAY", "none"},
-                   {"TORV_CLOCK", "virtual"},
-                   {"TORV_SNAPSHOT", shots.path()}};
+    options.env = {
+        {"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}, {"TORV_SNAPSHOT", shots.path()}};
     options.cwd = sample.parent_path().string();
     const torv_test::RunResult r = torv_test::RunTorv({sample.stem().string(), "0"}, options);
     const std::string name = sample.filename().string();
@@ -44,9 +43,8 @@ TEST(ShowFiles, EverySampleRunsToTheSplash) {
 TEST(ShowFiles, TheSampleShowLeavesASnapshotPerImageAndOneOfTheSplash) {
   torv_test::TempDir shots;
   torv_test::RunOptions options;
-  options.env = {{"TORV_DISPLAY", "none"},
-                 {"TORV_CLOCK", "virtual"},
-                 {"TORV_SNAPSHOT", shots.path()}};
+  options.env = {
+      {"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}, {"TORV_SNAPSHOT", shots.path()}};
   options.cwd = kSamples;
   const torv_test::RunResult r = torv_test::RunTorv({"*"}, options);
   EXPECT_EQ(r.exit_code, 0) << Visible(r.err);
