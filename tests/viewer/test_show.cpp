@@ -38,10 +38,12 @@ struct Show {
   RunResult result;
 
   void Run(const std::vector<std::string>& args, const std::string& keys = "",
-           bool keys_from_file = false) {
+           bool keys_from_file = false,
+           const std::vector<std::pair<std::string, std::string>>& card = {}) {
     RunOptions options;
     options.env = {
         {"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}, {"TORV_SNAPSHOT", shots.path()}};
+    options.env.insert(options.env.end(), card.begin(), card.end());
     options.cwd = dir.path();
     options.stdin_bytes = keys;
     options.stdin_from_file = keys_from_file;
@@ -318,44 +320,67 @@ TEST(Show, FailureEnds) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    std::string file;
-    std::string bytes;
+    std::vector<std::pair<std::string, std::string>> card;
+    std::string bytes;  // of cat.gif
     int want_exit;
     std::string want_out;
     std::string want_err;
-    int want_snapshots;
   };
+  const std::string still = SimpleGif(2, 2, Colours(9), {FourColourTile()});
   const std::string no_palette =
       torv_test::GifWriter().Screen(2, 2).Image(FourColourTile()).Trailer().Bytes();
+  const std::string not_found = "Specified file not found\r\n";
+  const std::string no_modes =
+      "There are no Video modes available to TORV.\r\n"
+      "This indicates either no VESA support,\r\n"
+      "or no 16 or 24 bit color modes.\r\n";
   const Case cases[] = {
-      {"no match", {"DOG", "0"}, "cat.gif", "GIF", 0, "", "Specified file not found\r\n", 0},
-      {"CAT.GIF searches CAT.GIF.GIF",
-       {"CAT.GIF"},
-       "cat.gif",
-       "GIF",
-       0,
-       "",
-       "Specified file not found\r\n",
-       0},
+      {"no match", {"DOG", "0"}, {}, still, 0, "", not_found},
+      {"CAT.GIF searches CAT.GIF.GIF", {"CAT.GIF"}, {}, still, 0, "", not_found},
       {"not a GIF",
        {"CAT"},
-       "cat.gif",
+       {},
        "JFIF image",
        1,
        "File CAT.GIF is not in GIF format.\r\n",
-       "Return code          1\r\n",
-       0},
-      {"no palette", {"CAT"}, "cat.gif", no_palette, 0, "", "No Palette specified\r\n", 0},
+       "Return code          1\r\n"},
+      {"no palette", {"CAT"}, {}, no_palette, 0, "", "No Palette specified\r\n"},
+      {"VGA and VESA off: no mode, no search",
+       {"DOG", "0", "3", "5", "NO", "NO"},
+       {},
+       still,
+       0,
+       no_modes,
+       ""},
+      {"the vga card without VGA",
+       {"CAT", "0", "3", "5", "NO"},
+       {{"TORV_ADAPTER", "vga"}},
+       still,
+       0,
+       no_modes,
+       ""},
   };
   for (const Case& c : cases) {
     Show show;
-    show.dir.Write(c.file, c.bytes);
-    show.Run(c.args);
+    show.dir.Write("cat.gif", c.bytes);
+    show.Run(c.args, "", false, c.card);
     EXPECT_EQ(show.result.exit_code, c.want_exit) << c.name << ": " << show.Describe();
     EXPECT_EQ(show.result.out, c.want_out) << c.name << ": " << show.Describe();
     EXPECT_EQ(show.result.err, c.want_err) << c.name << ": " << show.Describe();
-    EXPECT_EQ(show.Snapshots().size(), size_t(c.want_snapshots)) << c.name;
+    EXPECT_TRUE(show.Snapshots().empty()) << c.name << ": nothing is drawn, no splash";
   }
+}
+
+TEST(Show, AFileThatIsNotAGifEndsTheWholeShow) {
+  Show show;
+  show.dir.Write("a.gif", SimpleGif(2, 2, Colours(11), {FourColourTile()}));
+  show.dir.Write("b.gif", "GIR89a");
+  show.dir.Write("c.gif", SimpleGif(2, 2, Colours(12), {FourColourTile()}));
+  show.Run({"*", "0"});
+  EXPECT_EQ(show.result.exit_code, 1) << show.Describe();
+  EXPECT_EQ(show.result.out, "File B.GIF is not in GIF format.\r\n") << show.Describe();
+  EXPECT_EQ(show.result.err, "Return code          1\r\n") << show.Describe();
+  ExpectScreens(show, {VgaStill(Colours(11))}, "a, then the end at b");
 }
 
 }  // namespace
