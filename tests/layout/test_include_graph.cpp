@@ -35,10 +35,11 @@ int LayerOf(const std::string& path) {
 const char* const kLayerNames[] = {"platform/", "runtime/files/", "runtime/console/",
                                    "graphics/", "viewer/"};
 
-// The standard headers of fixed-size data that the layers above platform/ may use.
-const std::set<std::string> kFreestandingHeaders = {"algorithm", "array",       "cstddef",
-                                                     "cstdint",   "cstring",     "limits",
-                                                     "type_traits", "utility"};
+// The standard headers of fixed-size data that the layers above platform/ may use. string_view
+// serves the fonts' drawings, which are read at compile time only: no allocation, no host call.
+const std::set<std::string> kFreestandingHeaders = {
+    "algorithm", "array", "cstddef", "cstdint", "cstring", "limits", "string_view", "type_traits",
+    "utility"};
 
 // The host glue: the one file that builds the program's data areas over the machine, so it sees
 // every layer; it is linked into the executable only.
