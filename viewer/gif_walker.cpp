@@ -6,6 +6,7 @@
 #include "runtime/console/startup.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"
+#include "runtime/runtime.h"
 #include "runtime/types.h"
 #include "viewer/lzw_decoder.h"
 #include "viewer/mode_list.h"

@@ -4,6 +4,7 @@
 
 #include "graphics/scanline_writer.h"
 #include "runtime/files/vmref.h"
+#include "runtime/runtime.h"
 #include "runtime/types.h"
 #include "viewer/viewer.h"
 

@@ -6,6 +6,7 @@
 #include "runtime/console/format_output.h"
 #include "runtime/files/fatal_exit.h"
 #include "runtime/types.h"
+#include "runtime/runtime.h"
 #include "viewer/viewer.h"
 
 namespace viewer {
