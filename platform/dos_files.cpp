@@ -14,6 +14,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_process.h"
 #include "platform/dos_vectors.h"
+#include "platform/dos_vectors_state.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -31,47 +32,9 @@ constexpr uint32_t kConName = DeviceName("CON ");
 constexpr uint32_t kNulName = DeviceName("NUL ");
 
 constexpr uint16_t kDriveC = 2;
-constexpr uint16_t kConsoleInfo = device_info::kDevice | device_info::kSpecial |
-                                  device_info::kConsoleOutput | device_info::kConsoleInput;
 constexpr uint16_t kNulInfo = device_info::kDevice | device_info::kNulDevice;
 // A file's word: the drive, and bit 6 until the file is first written.
 constexpr uint16_t kFreshFileInfo = device_info::kNotEof | kDriveC;
-
-// Host failures DOS reports through its critical-error handler.
-bool IsCriticalErrno(int e) {
-  return e == EIO || e == ENXIO || e == ENODEV || e == ENOMEDIUM;
-}
-
-// Critical-error codes (low byte of DI at INT 24h).
-constexpr uint8_t kCriticalNotReady = 0x02;
-constexpr uint8_t kCriticalWriteFault = 0x0A;
-constexpr uint8_t kCriticalReadFault = 0x0B;
-// AH at INT 24h: bit 0 write, bits 1-2 the data area, bits 3-5 fail, retry and ignore allowed,
-// bit 7 a character device.
-constexpr uint8_t kCriticalAllowAll = 0x38;
-constexpr uint8_t kCriticalDataArea = 0x06;
-// A handler that keeps answering "retry" to a failure that stays gets this many tries.
-constexpr int kCriticalRetries = 8;
-
-enum class CriticalOutcome : uint8_t { kRetry, kIgnore, kFail };
-
-CriticalOutcome AskCritical(Machine& pc, bool write, bool device, int error_number) {
-  const uint8_t code =
-      error_number == EIO ? (write ? kCriticalWriteFault : kCriticalReadFault) : kCriticalNotReady;
-  const uint8_t ah = static_cast<uint8_t>(kCriticalAllowAll | kCriticalDataArea |
-                                          (write ? 0x01 : 0x00) | (device ? 0x80 : 0x00));
-  switch (RaiseCriticalError(pc, ah, code)) {
-    case CriticalAnswer::kRetry:
-      return CriticalOutcome::kRetry;
-    case CriticalAnswer::kIgnore:
-      return CriticalOutcome::kIgnore;
-    case CriticalAnswer::kAbort:
-      Terminate(pc, 1);
-    case CriticalAnswer::kFail:
-      break;
-  }
-  return CriticalOutcome::kFail;
-}
 
 DosError ErrorOfErrno(int e) {
   switch (e) {
@@ -151,7 +114,7 @@ void Classify(Machine& pc, int fd, bool owns_fd, DosHandleEntry* entry) {
     entry->identity = HostFileSerial(pc, HostFileKey{st.st_dev, st.st_ino});
   } else if (isatty(fd)) {
     entry->kind = HostKind::kConsole;
-    entry->device_info = kConsoleInfo;
+    entry->device_info = device_info::kCookedConsole;
     entry->identity = kConName;
   } else if (S_ISCHR(st.st_mode) && pc.files.null_rdev_known && st.st_rdev == pc.files.null_rdev) {
     entry->kind = HostKind::kNul;
@@ -234,7 +197,8 @@ void OpenNul(Machine& pc, uint16_t handle) {
 // descriptor blocking again; reads of devices poll before they read.
 DosError OpenHost(Machine& pc, const std::string& path, int flags, mode_t mode, bool write,
                   bool device, uint16_t handle) {
-  for (int attempt = 0;; ++attempt) {
+  int retries = 0;
+  for (;;) {
     const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd >= 0) {
       const int fl = fcntl(fd, F_GETFL);
@@ -245,8 +209,10 @@ DosError OpenHost(Machine& pc, const std::string& path, int flags, mode_t mode, 
     const int e = errno;
     if (e == EINTR) continue;
     if (!IsCriticalErrno(e)) return ErrorOfErrno(e);
-    const CriticalOutcome outcome = AskCritical(pc, write, device, e);
-    if (outcome == CriticalOutcome::kRetry && attempt < kCriticalRetries) continue;
+    if (AnswerCriticalError(pc, CriticalFailure{e, write, device}, &retries) ==
+        CriticalOutcome::kRetry) {
+      continue;
+    }
     return DosError::kGeneralFailure;
   }
 }
@@ -443,7 +409,7 @@ void InitDosFiles(Machine& pc) {
   DosHandleEntry& input = pc.files.handles[0];
   if (pc.config.display == DisplayKind::kWindow && input.kind == HostKind::kNul) {
     input.kind = HostKind::kConsole;
-    input.device_info = kConsoleInfo;
+    input.device_info = device_info::kCookedConsole;
     input.identity = kConName;
   }
   // AUX and PRN: nothing is attached to them.
@@ -502,9 +468,16 @@ DosError CreateTempFile(Machine& pc, char* path, uint16_t attributes, uint16_t* 
   ResolvedPath dir;
   if (const DosError e = ResolveDosPath(pc, path, &dir); e != DosError::kNone) return e;
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const uint32_t seed = static_cast<uint32_t>(getpid()) * 2654435761u;
-  for (int attempt = 0; attempt < 4096; ++attempt) {
-    const uint32_t value = seed ^ (++pc.files.temp_counter * 40503u);
+  // Multiplicative hashing by 2^32 and 2^16 divided by the golden ratio: neighbouring process ids
+  // and counter values land far apart, so that names from two runs in one directory seldom meet
+  // and a clash is left behind in a few tries.
+  constexpr uint32_t kProcessSpread = 2654435761u;  // 2^32 / 1.618...
+  constexpr uint32_t kCounterSpread = 40503u;       // 2^16 / 1.618...
+  // Names tried before the directory is taken as full.
+  constexpr int kTempNameTries = 4096;
+  const uint32_t seed = static_cast<uint32_t>(getpid()) * kProcessSpread;
+  for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+    const uint32_t value = seed ^ (++pc.files.temp_counter * kCounterSpread);
     for (int i = 0; i < 8; ++i) path[length + i] = kHex[(value >> (28 - 4 * i)) & 0x0F];
     path[length + 8] = '\0';
     const DosError e = Create(pc, path, attributes, CreateKind::kNew, handle);
@@ -541,7 +514,7 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
   }
   const bool device = entry->kind != HostKind::kFile;
   uint16_t done = 0;
-  int attempt = 0;
+  int retries = 0;
   while (done < count) {
     if (device) {
       pollfd p{entry->fd, POLLIN, 0};
@@ -558,8 +531,9 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
         if (done > 0) break;
         return ErrorOfErrno(e);
       }
-      const CriticalOutcome outcome = AskCritical(pc, false, device, e);
-      if (outcome == CriticalOutcome::kRetry && ++attempt <= kCriticalRetries) continue;
+      const CriticalOutcome outcome =
+          AnswerCriticalError(pc, CriticalFailure{e, false, device}, &retries);
+      if (outcome == CriticalOutcome::kRetry) continue;
       if (outcome == CriticalOutcome::kIgnore) break;
       return DosError::kGeneralFailure;
     }
@@ -596,7 +570,7 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
     return DosError::kNone;
   }
   uint16_t done = 0;
-  int attempt = 0;
+  int retries = 0;
   while (done < count) {
     const ssize_t n = write(entry->fd, bytes + done, count - done);
     if (n < 0) {
@@ -607,8 +581,9 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
         if (done > 0) break;
         return e == EAGAIN || e == EPIPE ? DosError::kWriteFault : ErrorOfErrno(e);
       }
-      const CriticalOutcome outcome = AskCritical(pc, true, device, e);
-      if (outcome == CriticalOutcome::kRetry && ++attempt <= kCriticalRetries) continue;
+      const CriticalOutcome outcome =
+          AnswerCriticalError(pc, CriticalFailure{e, true, device}, &retries);
+      if (outcome == CriticalOutcome::kRetry) continue;
       if (outcome == CriticalOutcome::kIgnore) break;
       return DosError::kGeneralFailure;
     }

@@ -6,6 +6,7 @@
 #include "runtime/console/startup.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"
+#include "runtime/runtime.h"
 #include "runtime/types.h"
 #include "viewer/lzw_decoder.h"
 #include "viewer/mode_list.h"
@@ -14,10 +15,6 @@
 namespace viewer {
 
 namespace {
-
-constexpr uint8_t kPictureUnit = 1;
-constexpr uint16_t kConsoleUnit = 0;
-constexpr uint16_t kTextMode = 3;
 
 // Logical screen descriptor.
 constexpr uint32_t kScreenWidthPosition = 6;

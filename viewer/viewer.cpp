@@ -1,6 +1,7 @@
 #include "viewer/viewer.h"
 
 #include "runtime/console/startup.h"
+#include "runtime/files/fatal_exit.h"
 #include "runtime/runtime.h"
 #include "viewer/gif_walker.h"
 #include "viewer/mode_list.h"
@@ -60,7 +61,7 @@ void ViewerMain(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v) {
         break;
       case ShowStep::kWalking:
         step = WalkBlocks(rt, g, v) == StreamEvent::kImageDone ? ShowStep::kImageWait
-                                                                : ShowStep::kEndOfStream;
+                                                               : ShowStep::kEndOfStream;
         break;
       case ShowStep::kImageWait:
         step = ImageWait(rt, v);
