@@ -386,12 +386,15 @@ bool WindowDisplay::ConsoleWrite(Machine& pc, int fd, const uint8_t* bytes, size
   const CursorInfo at = GetCursorPosition(pc, 0);
   TextCursor cursor{at.row, at.column};
   uint8_t* cells = ApertureBytes(pc, layout.aperture_linear);
-  if (cells == nullptr) return false;
+  if (cells == nullptr || count == 0) return false;
   TeletypeWrite(teletype_, TextCells{cells, layout.width, layout.height}, cursor, bytes, count);
   WriteRealWord(pc, kBda, bda::kCursorPositions,
                 static_cast<uint16_t>(cursor.row << 8 | cursor.column));
   MarkScreenChanged(pc);
-  return fd != pc.config.stderr_fd;
+  // The terminal the program was started from keeps a copy, so that what was written outlives
+  // the window (a message just before the end, the usage screen).
+  (void)fd;
+  return false;
 }
 
 }  // namespace

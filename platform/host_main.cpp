@@ -30,10 +30,11 @@ int HostMain(int argc, char** argv, void (*program)(Machine& pc)) {
     return 1;
   }
   const bool stdout_is_terminal = isatty(STDOUT_FILENO) != 0;
-  // With the window display the window is the console: its keys, its text screen.
+  // With the window display the window is the console: its keys, its text screen (a terminal on
+  // standard output keeps a copy of the text).
   const bool window = config.display == DisplayKind::kWindow;
   config.use_terminal = !window && isatty(STDIN_FILENO) != 0;
-  config.terminal_display = !window && stdout_is_terminal;
+  config.terminal_display = stdout_is_terminal;
   // A reader that went away makes DOS writes fail quietly instead of killing the program.
   signal(SIGPIPE, SIG_IGN);
 

@@ -366,7 +366,8 @@ TEST(WindowDisplay, ShowInAWindowUnderXvfb) {
 
   show.Key("x");
   EXPECT_EQ(show.WaitForExit(), 0) << "a key ends the splash and the program";
-  EXPECT_EQ(show.Drain(), "") << "the window is the console: nothing reaches the terminal";
+  EXPECT_NE(show.Drain().find("File Name:  TESTCARD.GIF"), std::string::npos)
+      << "the terminal keeps a copy of the text: " << torv_test::Visible(show.Drain());
 }
 
 #if TORV_TEST_X11
