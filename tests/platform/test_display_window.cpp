@@ -143,7 +143,9 @@ class Xvfb {
       ++got;
     }
     close(fds[0]);
-    if (got > 0) display_ = ":" + std::string(digits, got);
+    // Appended in two steps: g++ 12 at -O3 reports a false -Wrestrict on a literal added in
+    // front of a temporary string.
+    if (got > 0) display_.append(":").append(digits, got);
   }
   ~Xvfb() {
     if (pid_ > 0) {
