@@ -405,6 +405,47 @@ TEST(WindowDisplay, ClosingTheWindowEndsTheProgramWithZero) {
 }
 #endif
 
+TEST(WindowDisplay, KeysCarryTheirShiftStates) {
+  if (const std::string missing = MissingForWindows(); !missing.empty()) GTEST_SKIP() << missing;
+  const Xvfb x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  const torv_test::TempDir dir;
+  torv_test::PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  const std::string out = dir.path() + "/out";
+  const pid_t pid = Spawn({TORV_PROBE, "keys-to-file", out, "4", "shifts"},
+                          {"TORV_DISPLAY=window", "DISPLAY=" + x.display()}, terminal.slave,
+                          terminal.slave);
+  ASSERT_GT(pid, 0);
+  std::string window;
+  for (int i = 0; i < 200 && window.empty(); ++i) {
+    window = Output("DISPLAY=" + x.display() +
+                    " xdotool search --onlyvisible --name TORV 2>/dev/null | head -1");
+    if (window.empty()) usleep(50000);
+  }
+  ASSERT_FALSE(window.empty()) << "no window came";
+  ASSERT_TRUE(WaitForFile(out + ".ready"));
+  // The window gets the keyboard's focus (there is no window manager to give it), then each key
+  // is pressed while its modifier is held down, so the state is there when it is read.
+  Output("DISPLAY=" + x.display() + " xdotool windowfocus --sync " + window);
+  for (const char* keys : {"keydown Shift_L key a sleep 0.3 keyup Shift_L",
+                           "keydown Control_L key c sleep 0.3 keyup Control_L",
+                           "keydown Alt_L key x sleep 0.3 keyup Alt_L", "key Return"}) {
+    Output("DISPLAY=" + x.display() + " xdotool " + std::string(keys));
+    usleep(200000);
+  }
+  int status = -1;
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    usleep(50000);
+  }
+  std::ifstream in(out);
+  std::ostringstream lines;
+  lines << in.rdbuf();
+  // AL: bit 1 left Shift, bit 2 Ctrl, bit 3 Alt; AH: bit 0 left Ctrl, bit 1 left Alt.
+  EXPECT_EQ(lines.str(), "1E41 0002\n2E03 0104\n2D00 0208\n1C0D 0000\n");
+}
+
 TEST(WindowDisplay, AWindowThatCannotOpenIsRefused) {
   if (!platform::WindowDisplayBuilt()) GTEST_SKIP() << "this build has no window display";
   torv_test::RunOptions options;
