@@ -197,6 +197,11 @@ void PumpConsoleKeys(Machine& pc) {
   }
 }
 
+void FeedConsoleBytes(Machine& pc, const uint8_t* bytes, size_t count) {
+  const KeyWordSink sink{&EmitToBuffer, &pc};
+  for (size_t i = 0; i < count; ++i) FeedTerminalByte(pc.keyboard.decoder, bytes[i], sink);
+}
+
 bool KeyArrived(Machine& pc, uint16_t word) { return StoreKeystroke(pc, word) == 0; }
 
 void TakeTypedKeys(Machine& pc) {

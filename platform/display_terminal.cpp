@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "platform/keyboard_state.h"
 #include "platform/machine.h"
 #include "platform/terminal.h"
 #include "platform/video_adapter.h"
@@ -124,6 +125,7 @@ void TerminalDisplay::QueryGraphics(Machine& pc) {
     const ssize_t n = read(in_fd, bytes, sizeof bytes);
     if (n <= 0) break;
     answer.append(bytes, static_cast<size_t>(n));
+    FeedConsoleBytes(pc, reinterpret_cast<const uint8_t*>(bytes), static_cast<size_t>(n));
     if (ParseQueryAnswer(answer).complete) break;
   }
   support_ = ParseQueryAnswer(answer).support;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_keyboard.h"
 #include "platform/bios_video.h"
 #include "platform/display_terminal.h"
 #include "platform/real_memory.h"
@@ -119,6 +120,37 @@ TEST(TerminalDisplay, ResizeRedrawsAtTheNewSize) {
   EXPECT_NE(redrawn.find("\x1b[6;"), std::string::npos) << "row 6 drawn";
   EXPECT_EQ(redrawn.find("\x1b[7;"), std::string::npos) << "nothing below row 6";
   EXPECT_EQ(redrawn.find(";21H"), std::string::npos) << "nothing right of column 20";
+}
+
+TEST(TerminalDisplay, GraphicsQueryAnswerChoosesKittyAndKeepsTypedKeys) {
+  // The terminal (a pseudo-terminal, the key source in raw mode) has answered already, with a key
+  // typed just before the answer.
+  torv_test::TestPc t(torv_test::ConsoleOptions(true));
+  ASSERT_TRUE(t.Type("q\x1b_Gi=31;OK\x1b\\\x1b[?62;22c"));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  // Room for the whole picture in base64 (about 256 KB), which is written before it is read.
+  ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, 1 << 20), 1 << 19);
+  {
+    platform::TerminalDisplay display(fds[1]);
+    platform::SetBiosVideoMode(*t.pc, 0x13);
+    display.Refresh(*t.pc);
+    const std::string bytes = Drain(fds[0]);
+    const std::string query = platform::kGraphicsQuery;
+    EXPECT_EQ(bytes.compare(0, query.size(), query), 0) << "have " << Visible(bytes.substr(0, 60));
+    EXPECT_NE(bytes.find("\x1b_Ga=T,f=24,i=1,p=1,q=2,C=1,s=320,v=200,"), std::string::npos)
+        << "the picture goes by the kitty protocol: " << Visible(bytes.substr(0, 200));
+    EXPECT_EQ(bytes.find("\xe2\x96\x80"), std::string::npos) << "no half blocks";
+  }
+  uint16_t word = 0;
+  ASSERT_TRUE(platform::CheckEnhancedKeystroke(*t.pc, &word)) << "the typed key is kept";
+  EXPECT_EQ(word, 0x1071) << "have " << std::hex << word;
+  platform::ReadEnhancedKeystroke(*t.pc);
+  EXPECT_FALSE(platform::CheckEnhancedKeystroke(*t.pc, &word))
+      << "the answer is no key: have " << std::hex << word;
+  close(fds[0]);
+  close(fds[1]);
 }
 
 // ---- A real terminal --------------------------------------------------------------------------
