@@ -37,6 +37,10 @@ extern char** environ;
 
 namespace {
 
+// Polls of 50 ms: a window may take seconds to come under the sanitizers on a busy machine.
+constexpr int kPolls = 600;
+
+
 #if TORV_WINDOW_DISPLAY
 TEST(WindowKeys, KeyEventsBecomeEnhancedKeyboardWords) {
   struct Case {
@@ -184,7 +188,7 @@ class WindowShow {
   }
   // The window's id, once it is mapped; empty when it never came.
   std::string WaitForWindow() {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < kPolls; ++i) {
       const std::string id = X("xdotool search --onlyvisible --name TORV 2>/dev/null | head -1");
       if (!id.empty()) return window_ = id;
       usleep(50000);
@@ -206,7 +210,7 @@ class WindowShow {
   }
   // The exit code once the program ended (within about 10 s), or -1.
   int WaitForExit() {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < kPolls; ++i) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         ended_ = true;
@@ -242,7 +246,7 @@ class WindowShow {
 bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 200 && !FileExists(path); ++i) usleep(50000);
+  for (int i = 0; i < kPolls && !FileExists(path); ++i) usleep(50000);
   usleep(100000);
   return FileExists(path);
 }
@@ -418,7 +422,7 @@ TEST(WindowDisplay, KeysCarryTheirShiftStates) {
                           terminal.slave);
   ASSERT_GT(pid, 0);
   std::string window;
-  for (int i = 0; i < 200 && window.empty(); ++i) {
+  for (int i = 0; i < kPolls && window.empty(); ++i) {
     window = Output("DISPLAY=" + x.display() +
                     " xdotool search --onlyvisible --name TORV 2>/dev/null | head -1");
     if (window.empty()) usleep(50000);
@@ -435,7 +439,7 @@ TEST(WindowDisplay, KeysCarryTheirShiftStates) {
     usleep(200000);
   }
   int status = -1;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < kPolls; ++i) {
     if (waitpid(pid, &status, WNOHANG) == pid) break;
     usleep(50000);
   }

@@ -67,7 +67,7 @@ std::string TmuxSession::Format(const std::string& format) const {
 }
 
 bool TmuxSession::WaitForFormat(const std::string& format, const std::string& want) const {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 600; ++i) {  // up to 30 s: a loaded machine under the sanitizers
     if (Format(format) == want) return true;
     usleep(50000);
   }
@@ -75,7 +75,7 @@ bool TmuxSession::WaitForFormat(const std::string& format, const std::string& wa
 }
 
 bool TmuxSession::WaitForText(const std::string& text) const {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 600; ++i) {  // up to 30 s: a loaded machine under the sanitizers
     if (Screen().find(text) != std::string::npos) return true;
     usleep(50000);
   }
