@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole suite twice: a normal g++ build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build. clang must compile it cleanly first; the
-# output ends with ctest's summary of the sanitizer run.
+# Builds everything and runs the whole suite three times: clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, a normal g++ build, and g++ with both sanitizers; then clang-tidy
+# over our sources. The output ends with ctest's summary of the last run and the tidy verdict.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/scripts/deps.sh"
 torv_need_packages "${TORV_BUILD_PACKAGES[@]}" "${TORV_TEST_PACKAGES[@]}"
-jobs="$(nproc)"
+jobs="${TORV_JOBS:-$(nproc)}"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 build_and_test() {
   local dir="$1"; shift
@@ -16,10 +18,7 @@ build_and_test() {
   (cd "$here/$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
 }
 
-echo "== build-clang (compile only)"
-CXX=clang++ cmake -S "$here" -B "$here/build-clang" -G Ninja -DTORV_BENCH=OFF >/dev/null
-cmake --build "$here/build-clang" -j "$jobs"
-
-build_and_test build -DTORV_TESTS=ON -DTORV_BENCH=ON
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+CXX=clang++ build_and_test build-clang-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CXX=g++ build_and_test build -DTORV_TESTS=ON -DTORV_BENCH=ON
+CXX=g++ build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

@@ -22,4 +22,4 @@ torv_need_packages() {
 # Packages the program itself needs to build.
 TORV_BUILD_PACKAGES=(cmake ninja-build g++ libpng-dev)
 # Packages the test suite and benchmarks need on top.
-TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang)
+TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang clang-tidy)
