@@ -181,6 +181,22 @@ void PumpConsoleKeys(Machine& pc) {
 
 bool KeyArrived(Machine& pc, uint16_t word) { return StoreKeystroke(pc, word) == 0; }
 
+void TakeTypedKeys(Machine& pc) {
+  KeyboardState& kb = pc.keyboard;
+  if (!ConsoleCanDeliverKeys(pc)) return;
+  const KeyWordSink sink{&EmitToBuffer, &pc};
+  for (;;) {
+    pollfd p{kb.terminal_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
+    uint8_t bytes[64];
+    const ssize_t n = read(kb.terminal_fd, bytes, sizeof bytes);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) FeedTerminalByte(kb.decoder, bytes[i], sink);
+  }
+  // A sequence begun before now is decided as it stands.
+  if (TerminalPending(kb.decoder)) TerminalQuiet(kb.decoder, sink);
+}
+
 // INT 16h AH=00h: read keystroke.
 uint16_t ReadKeystroke(Machine& pc) {
   uint16_t word = 0;

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/bios_keyboard.h"
 #include "platform/dos_names.h"
 #include "platform/dos_process.h"
+#include "platform/dos_vectors.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -162,6 +164,67 @@ void Classify(Machine& pc, int fd, bool owns_fd, DosHandleEntry* entry) {
   }
 }
 
+// The host path that opens the file behind a descriptor anew, with a file pointer of its own.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A standard handle redirected to a file, made what DOS makes of a redirection: a file open for
+// reading and writing whose writes land at the handle's file pointer. The host's append mode
+// (">>") would put every write at the file's end whatever the pointer says, so such a handle gets
+// a descriptor of its own, positioned at the end once, as DOS positions an appended file when it
+// opens it; the shell's descriptor, and every other process's view of it, stays as it was. Two
+// standard handles appending to one file share that descriptor, since appending descriptors put
+// every write after the last one whether they were shared or not. A file the host opened for
+// writing only gets a second descriptor for reads.
+void TakeRedirectedFile(Machine& pc, uint16_t h, int fd) {
+  DosHandleEntry& entry = pc.files.handles[h];
+  if (entry.kind != HostKind::kFile) return;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  if ((flags & O_APPEND) != 0) {
+    for (uint16_t e = 0; e < h; ++e) {
+      const DosHandleEntry& earlier = pc.files.handles[e];
+      if (earlier.kind == HostKind::kFile && earlier.owns_fd && earlier.identity == entry.identity) {
+        entry.fd = dup(earlier.fd);
+        entry.read_fd = earlier.read_fd >= 0 ? dup(earlier.read_fd) : -1;
+        entry.owns_fd = entry.fd >= 0;
+        if (entry.fd < 0) entry.fd = fd;
+        return;
+      }
+    }
+    const std::string path = DescriptorPath(fd);
+    int own = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (own >= 0) {
+      flags = O_RDWR;
+    } else {
+      own = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      flags = O_WRONLY;
+    }
+    if (own < 0) return;  // no descriptor of its own: the host's appending one serves
+    lseek(own, 0, SEEK_END);
+    entry.fd = own;
+    entry.owns_fd = true;
+  }
+  if ((flags & O_ACCMODE) == O_WRONLY) {
+    entry.read_fd = open(DescriptorPath(fd).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  }
+}
+
+// read(2) of a handle: through its read descriptor at the handle's file pointer when it has one.
+ssize_t HostRead(DosHandleEntry& entry, void* buffer, size_t count) {
+  if (entry.read_fd < 0) return read(entry.fd, buffer, count);
+  const off_t at = lseek(entry.fd, 0, SEEK_CUR);
+  if (at < 0) return -1;
+  const ssize_t n = pread(entry.read_fd, buffer, count, at);
+  if (n > 0) lseek(entry.fd, at + n, SEEK_SET);
+  return n;
+}
+
+void CloseEntry(DosHandleEntry& entry) {
+  if (entry.owns_fd && entry.fd >= 0) close(entry.fd);
+  if (entry.read_fd >= 0) close(entry.read_fd);
+  entry = DosHandleEntry{};
+}
+
 void OpenNul(Machine& pc, uint16_t handle) {
   pc.files.handles[handle] = DosHandleEntry{HostKind::kNul, -1, false, kNulInfo, kNulName};
 }
@@ -213,6 +276,100 @@ DosError BeginOpen(Machine& pc, const char* name, uint16_t* h, ResolvedPath* pat
     *done = true;
   }
   return DosError::kNone;
+}
+
+// ---- Reads of the console device ------------------------------------------------------------
+
+// The next key word of the console (INT 16h AH=01h and 00h, as DOS reads its console), waiting
+// while a key can still come; false when none can.
+bool NextConsoleKey(Machine& pc, uint16_t* word) {
+  for (;;) {
+    if (CheckKeystroke(pc, word)) {
+      ReadKeystroke(pc);
+      return true;
+    }
+    if (!ConsoleCanDeliverKeys(pc)) return false;
+    DosIdle(pc);
+  }
+}
+
+void Echo(Machine& pc, uint16_t handle, const char* bytes, uint16_t count) {
+  uint16_t written = 0;
+  WriteHandle(pc, handle, bytes, count, &written);
+}
+
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+// DOS's line editing of a cooked console read: characters are kept and echoed (a control
+// character as "^" and its letter), Backspace takes back the last one, Esc starts the line anew
+// (echoing "\" and a new line), a full line refuses more with a bell, cursor and function keys
+// are passed over, and Enter ends the line with a carriage return and line feed. When no key can
+// come any more, the line is what was typed.
+void EditConsoleLine(Machine& pc, uint16_t handle, ConsoleInput& in) {
+  in.length = 0;
+  in.given = 0;
+  uint16_t word = 0;
+  while (NextConsoleKey(pc, &word)) {
+    const uint8_t c = static_cast<uint8_t>(word & 0xFF);
+    if (c == 0) continue;
+    if (c == kCarriageReturn) {
+      in.line[in.length++] = kCarriageReturn;
+      in.line[in.length++] = '\n';
+      Echo(pc, handle, "\r\n", 2);
+      return;
+    }
+    if (c == kBackspace) {
+      if (in.length == 0) continue;
+      const bool caret = in.line[--in.length] < 0x20;
+      Echo(pc, handle, "\b \b\b \b", caret ? 6 : 3);
+      continue;
+    }
+    if (c == kEscape) {
+      in.length = 0;
+      Echo(pc, handle, "\\\r\n", 3);
+      continue;
+    }
+    if (in.length == kConsoleLineChars) {
+      Echo(pc, handle, "\a", 1);
+      continue;
+    }
+    in.line[in.length++] = c;
+    const char shown[2] = {c < 0x20 ? '^' : static_cast<char>(c), static_cast<char>(c + 0x40)};
+    Echo(pc, handle, shown, c < 0x20 ? 2 : 1);
+  }
+}
+
+// INT 21h AH=3Fh on the console: cooked, the next part of the current line (a new line is edited
+// once the last one was read out); raw (device-information bit 5), count characters of keys
+// without echo, waiting for each while keys can come.
+uint16_t ReadConsole(Machine& pc, uint16_t handle, const DosHandleEntry& entry, uint8_t* bytes,
+                     uint16_t count) {
+  ConsoleInput& in = pc.files.console;
+  if ((entry.device_info & device_info::kRaw) != 0) {
+    uint16_t done = 0;
+    uint16_t word = 0;
+    while (done < count) {
+      if (in.scan_pending) {
+        bytes[done++] = in.pending_scan;
+        in.scan_pending = false;
+      } else if (NextConsoleKey(pc, &word)) {
+        bytes[done] = static_cast<uint8_t>(word & 0xFF);
+        in.scan_pending = bytes[done++] == 0;
+        in.pending_scan = static_cast<uint8_t>(word >> 8);
+      } else {
+        break;
+      }
+    }
+    return done;
+  }
+  if (in.given == in.length) EditConsoleLine(pc, handle, in);
+  const uint16_t left = static_cast<uint16_t>(in.length - in.given);
+  const uint16_t n = count < left ? count : left;
+  std::memcpy(bytes, in.line.data() + in.given, n);
+  in.given = static_cast<uint16_t>(in.given + n);
+  return n;
 }
 
 enum class CreateKind : uint8_t { kTruncate, kNew };
@@ -269,6 +426,7 @@ void InitDosFiles(Machine& pc) {
       continue;
     }
     Classify(pc, fds[h], false, &pc.files.handles[h]);
+    TakeRedirectedFile(pc, h, fds[h]);
   }
   // AUX and PRN: nothing is attached to them.
   OpenNul(pc, 3);
@@ -276,10 +434,7 @@ void InitDosFiles(Machine& pc) {
 }
 
 void ShutdownDosFiles(Machine& pc) {
-  for (DosHandleEntry& entry : pc.files.handles) {
-    if (entry.owns_fd && entry.fd >= 0) close(entry.fd);
-    entry = DosHandleEntry{};
-  }
+  for (DosHandleEntry& entry : pc.files.handles) CloseEntry(entry);
 }
 
 // INT 21h AH=3Dh: open existing file.
@@ -347,8 +502,7 @@ DosError CreateTempFile(Machine& pc, char* path, uint16_t attributes, uint16_t* 
 DosError CloseHandle(Machine& pc, uint16_t handle) {
   DosHandleEntry* entry = Entry(pc, handle);
   if (entry == nullptr) return DosError::kInvalidHandle;
-  if (entry->owns_fd && entry->fd >= 0) close(entry->fd);
-  *entry = DosHandleEntry{};
+  CloseEntry(*entry);
   return DosError::kNone;
 }
 
@@ -360,6 +514,10 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
   if (entry == nullptr) return DosError::kInvalidHandle;
   if (entry->kind == HostKind::kNul || count == 0) return DosError::kNone;
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
+  if (entry->kind == HostKind::kConsole) {
+    *read_count = ReadConsole(pc, handle, *entry, bytes, count);
+    return DosError::kNone;
+  }
   const bool device = entry->kind != HostKind::kFile;
   uint16_t done = 0;
   int attempt = 0;
@@ -370,7 +528,7 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) break;
     }
-    const ssize_t n = read(entry->fd, bytes + done, count - done);
+    const ssize_t n = HostRead(*entry, bytes + done, count - done);
     if (n < 0) {
       const int e = errno;
       if (e == EINTR) continue;

@@ -35,6 +35,8 @@ uint16_t PollKey(Runtime& rt) {
   platform::Machine& pc = rt.pc;
   KeyboardState& kb = rt.keyboard;
   if (kb.services == KeyServices::kUndecided) {
+    // Keys typed before this call, wherever they wait, go with the buffer's contents.
+    platform::TakeTypedKeys(pc);
     const uint16_t head =
         platform::ReadRealWord(pc, platform::kBiosDataSegment, platform::bda::kKeyBufferHead);
     platform::WriteRealWord(pc, platform::kBiosDataSegment, platform::bda::kKeyBufferTail, head);

@@ -140,13 +140,26 @@ bool HandleIsShared(const UnitState& units, uint8_t handle, uint16_t except_unit
 
 }  // namespace
 
+bool SameFile(const HandleRecord& a, const HandleRecord& b) {
+  return a.identity == b.identity && ComparableInfo(a.info) == ComparableInfo(b.info);
+}
+
 void InitStandardHandles(Runtime& rt) {
   UnitState& units = rt.units;
   if (units.standard_handles_set_up) return;
   for (int h = kStandardHandles - 1; h >= 0; --h) {
     platform::HandleIdentity id;
     platform::GetHandleIdentity(rt.pc, static_cast<uint16_t>(h), &id);
-    RecordIdentity(units.handles[static_cast<size_t>(h)], id);
+    HandleRecord& record = units.handles[static_cast<size_t>(h)];
+    RecordIdentity(record, id);
+    // Output to a redirected file goes on from where the handle stands (the end of a file
+    // appended to, or behind what the shell wrote before), not over the bytes already there.
+    uint32_t at = 0;
+    if ((record.info & handle_info::kDevice) == 0 &&
+        platform::SeekHandle(rt.pc, static_cast<uint16_t>(h), platform::SeekOrigin::kCurrent, 0,
+                             &at) == platform::DosError::kNone) {
+      record.write_position = at;
+    }
   }
   units.blocks[0].position = 0;
   units.standard_handles_set_up = true;

@@ -122,7 +122,12 @@ IoCode SetRecordPosition(Runtime& rt, uint8_t access_block, uint32_t record);
 // standard input's). Touches no status variable.
 uint32_t UnitDeviceInfo(Runtime& rt, uint16_t unit);
 
-// Sets up the records of DOS handles 0-4 once.
+// Whether two handle records stand for one file or device: equal identities and information
+// words, the run-time's own flag bits left out.
+bool SameFile(const HandleRecord& a, const HandleRecord& b);
+
+// Sets up the records of DOS handles 0-4 once; a standard handle on a file writes on from the
+// handle's file pointer.
 void InitStandardHandles(Runtime& rt);
 
 // ExitChainB's hook: closes handles 5-19, deletes temporary files, marks all units closed.

@@ -1,9 +1,11 @@
 #include "runtime/files/vmref.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/dos_files.h"
 #include "platform/real_memory.h"
+#include "runtime/files/units.h"
 #include "runtime/runtime.h"
 
 namespace runtime {
@@ -343,7 +345,24 @@ void FlushPagesOfHandlesBelow(Runtime& rt, uint16_t handle_limit) {
 
 void FlushDirtyPages(Runtime& rt) { FlushPagesOfHandlesBelow(rt, 0x100); }
 
-void FlushStandardHandlePages(Runtime& rt) { FlushPagesOfHandlesBelow(rt, kStandardHandles); }
+void FlushStandardHandlePages(Runtime& rt) {
+  FlushPagesOfHandlesBelow(rt, kStandardHandles);
+  // Two standard handles on one file (standard error sent where standard output goes) may share
+  // one file pointer, which the write-back leaves behind whichever page went last. The direct
+  // write that follows (IOFAIL's or STOP's message) must land after all the output before it, so
+  // every standard handle on a file that output reached moves to that file's end.
+  const std::array<HandleRecord, kHandleRecords>& handles = rt.units.handles;
+  for (uint8_t h = 0; h < kStandardHandles; ++h) {
+    if ((handles[h].info & handle_info::kDevice) != 0 || handles[h].identity == 0) continue;
+    for (uint8_t w = 0; w < kStandardHandles; ++w) {
+      if ((handles[w].info & handle_info::kWritten) != 0 && SameFile(handles[h], handles[w])) {
+        uint32_t position = 0;
+        platform::SeekHandle(rt.pc, h, platform::SeekOrigin::kEnd, 0, &position);
+        break;
+      }
+    }
+  }
+}
 
 void DropHandlePages(Runtime& rt, uint8_t handle, bool deleting) {
   PageCache& cache = rt.pages;

@@ -151,6 +151,33 @@ TEST(ReadKey, OnTheConsoleTranslatesTheBiosWords) {
   }
 }
 
+TEST(PollKey, KeysWaitingInTheTerminalAtTheFirstCallAreDroppedToo) {
+  struct Case {
+    const char* name;
+    std::string typed;  // before the first call
+  };
+  const Case cases[] = {
+      {"a key", "a"},
+      {"a line", "hello\r"},
+      {"more keys than the buffer holds", "abcdefghijklmnopqrstuvwxyz0123456789\r"},
+      {"a cursor key", "\x1b[A"},
+  };
+  for (const Case& c : cases) {
+    TestPc t(torv_test::ConsoleOptions(true));
+    ASSERT_GE(t.terminal_master(), 0) << "no terminal for standard input";
+    ASSERT_TRUE(t.Type(c.typed)) << c.name;
+    EXPECT_EQ(runtime::PollKey(*t.rt), kNoKey) << c.name << ": the first call gives no key";
+    for (int i = 0; i < 3; ++i) {
+      const uint16_t have = runtime::PollKey(*t.rt);
+      EXPECT_EQ(have, kNoKey) << c.name << ": have " << Hex(have) << ", want no key";
+    }
+    ASSERT_TRUE(t.Type("x")) << c.name;
+    uint16_t have = kNoKey;
+    for (int i = 0; i < 100 && have == kNoKey; ++i) have = runtime::PollKey(*t.rt);
+    EXPECT_EQ(have, 0x2D78) << c.name << ": a key typed later: have " << Hex(have);
+  }
+}
+
 // Runs torv_probe with standard input from a file holding stdin_bytes.
 torv_test::RunResult RunProbeFromFile(const std::vector<std::string>& args,
                                       const std::string& stdin_bytes) {

@@ -432,6 +432,33 @@ TEST(GetlnDevice, ConsoleLineEndIsTwoBytes) {
   }
 }
 
+TEST(GetlnDevice, TheConsoleGivesOneTypedLinePerRead) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    uint16_t size;
+    std::vector<Step> want;
+  };
+  const Case cases[] = {
+      {"two lines", "hello\rworld\r", 10, {{IoCode::kOk, 5, "hello"}, {IoCode::kOk, 5, "world"}}},
+      {"an edited line", "helx\x7flo\r", 10, {{IoCode::kOk, 5, "hello"}}},
+      {"a longer line: its rest dropped", "ABCDEFGH\rok\r", 4,
+       {{IoCode::kOk, 4, "ABCD"}, {IoCode::kOk, 2, "ok"}}},
+      {"line and its end fill the variable", "ABC\rok\r", 5,
+       {{IoCode::kOk, 3, "ABC"}, {IoCode::kOk, 2, "ok"}}},
+  };
+  for (const Case& c : cases) {
+    TestPc t(torv_test::ConsoleOptions(true));
+    ASSERT_GE(t.terminal_master(), 0) << "no terminal for standard input";
+    ASSERT_TRUE(t.Type(c.typed)) << c.name;
+    Variable v(c.size);
+    std::vector<Step> have;
+    for (size_t i = 0; i < c.want.size(); ++i) have.push_back(Read(t, Op::kGetln, 0, v, 0));
+    EXPECT_EQ(Show(have), Show(c.want)) << c.name;
+    EXPECT_TRUE(v.GuardIntact()) << c.name;
+  }
+}
+
 TEST(GetDevice, UnitCodes) {
   TestPc t;
   Variable v(1);
