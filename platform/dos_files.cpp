@@ -30,8 +30,6 @@ constexpr uint32_t kConName = DeviceName("CON ");
 constexpr uint32_t kNulName = DeviceName("NUL ");
 
 constexpr uint16_t kDriveC = 2;
-constexpr uint16_t kConsoleInfo = device_info::kDevice | device_info::kSpecial |
-                                  device_info::kConsoleOutput | device_info::kConsoleInput;
 constexpr uint16_t kNulInfo = device_info::kDevice | device_info::kNulDevice;
 // A file's word: the drive, and bit 6 until the file is first written.
 constexpr uint16_t kFreshFileInfo = device_info::kNotEof | kDriveC;
@@ -150,7 +148,7 @@ void Classify(Machine& pc, int fd, bool owns_fd, DosHandleEntry* entry) {
     entry->identity = HostFileSerial(pc, HostFileKey{st.st_dev, st.st_ino});
   } else if (isatty(fd)) {
     entry->kind = HostKind::kConsole;
-    entry->device_info = kConsoleInfo;
+    entry->device_info = device_info::kCookedConsole;
     entry->identity = kConName;
   } else if (S_ISCHR(st.st_mode) && pc.files.null_rdev_known && st.st_rdev == pc.files.null_rdev) {
     entry->kind = HostKind::kNul;
@@ -483,9 +481,16 @@ DosError CreateTempFile(Machine& pc, char* path, uint16_t attributes, uint16_t* 
   ResolvedPath dir;
   if (const DosError e = ResolveDosPath(pc, path, &dir); e != DosError::kNone) return e;
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const uint32_t seed = static_cast<uint32_t>(getpid()) * 2654435761u;
-  for (int attempt = 0; attempt < 4096; ++attempt) {
-    const uint32_t value = seed ^ (++pc.files.temp_counter * 40503u);
+  // Multiplicative hashing by 2^32 and 2^16 divided by the golden ratio: neighbouring process ids
+  // and counter values land far apart, so that names from two runs in one directory seldom meet
+  // and a clash is left behind in a few tries.
+  constexpr uint32_t kProcessSpread = 2654435761u;  // 2^32 / 1.618...
+  constexpr uint32_t kCounterSpread = 40503u;       // 2^16 / 1.618...
+  // Names tried before the directory is taken as full.
+  constexpr int kTempNameTries = 4096;
+  const uint32_t seed = static_cast<uint32_t>(getpid()) * kProcessSpread;
+  for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+    const uint32_t value = seed ^ (++pc.files.temp_counter * kCounterSpread);
     for (int i = 0; i < 8; ++i) path[length + i] = kHex[(value >> (28 - 4 * i)) & 0x0F];
     path[length + 8] = '\0';
     const DosError e = Create(pc, path, attributes, CreateKind::kNew, handle);

@@ -27,6 +27,9 @@ inline constexpr uint16_t kRaw = 0x20;            // device: binary (raw) mode
 inline constexpr uint16_t kNotEof = 0x40;         // device: not at end of input; file: not written
 inline constexpr uint16_t kDevice = 0x80;         // set for a device, clear for a file
 inline constexpr uint16_t kDriveMask = 0x3F;      // file: drive number, 0 = A, 2 = C
+// The console in cooked mode (0x93): a device that is standard input and output, with fast
+// console output.
+inline constexpr uint16_t kCookedConsole = kDevice | kSpecial | kConsoleOutput | kConsoleInput;
 }  // namespace device_info
 
 // File attributes.

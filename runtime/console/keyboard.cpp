@@ -1,6 +1,7 @@
 #include "runtime/console/keyboard.h"
 
 #include "platform/bios_keyboard.h"
+#include "platform/dos_files.h"
 #include "platform/dos_vectors.h"
 #include "platform/real_memory.h"
 #include "runtime/files/record_input.h"
@@ -11,7 +12,6 @@ namespace runtime {
 
 namespace {
 
-constexpr uint32_t kConsoleDeviceInfo = 0x93;
 constexpr uint8_t kNone = 0xFF;
 
 // The plain services number F11 and F12 and their Shift, Ctrl and Alt forms from 0x98 on.
@@ -70,7 +70,7 @@ uint16_t PollKey(Runtime& rt) {
 uint16_t GetShiftState(Runtime& rt) { return platform::GetExtendedShiftFlags(rt.pc); }
 
 uint16_t ReadKey(Runtime& rt, uint16_t unit) {
-  if (UnitDeviceInfo(rt, unit) == kConsoleDeviceInfo) {
+  if (UnitDeviceInfo(rt, unit) == platform::device_info::kCookedConsole) {
     const uint16_t word = PollKey(rt);
     return word == kNoKey ? kNoKey : TranslateKey(word);
   }
