@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/display.h"
 #include "platform/machine.h"
 #include "platform/real_memory.h"
 #include "platform/terminal.h"
@@ -106,10 +107,12 @@ bool HasEnhancedServices(Machine& pc) {
   return pc.config.keyboard_bios == KeyboardBiosKind::kEnhanced;
 }
 
-// Waits for check to find a key, pumping the console; false when no key can ever come.
+// Waits for check to find a key, pumping the console; false when no key can ever come. Each round
+// is a wait for the screen: snapshots and the display's refresh.
 template <typename Check>
 bool WaitForKey(Machine& pc, Check check, uint16_t* word) {
   for (;;) {
+    ScreenAtWait(pc);
     PumpConsoleKeys(pc);
     if (check(pc, word)) return true;
     if (!ConsoleCanDeliverKeys(pc)) return false;
@@ -207,6 +210,7 @@ uint16_t ReadKeystroke(Machine& pc) {
 
 // INT 16h AH=01h: check for keystroke.
 bool CheckKeystroke(Machine& pc, uint16_t* word) {
+  ScreenAtWait(pc);
   PumpConsoleKeys(pc);
   return CheckPlain(pc, word);
 }
@@ -238,6 +242,7 @@ uint16_t ReadEnhancedKeystroke(Machine& pc) {
 // INT 16h AH=11h: check for enhanced keystroke.
 bool CheckEnhancedKeystroke(Machine& pc, uint16_t* word) {
   if (!HasEnhancedServices(pc)) return false;
+  ScreenAtWait(pc);
   PumpConsoleKeys(pc);
   return PeekWord(pc, word);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/bios_keyboard.h"
+#include "platform/display.h"
 #include "platform/dos_names.h"
 #include "platform/dos_process.h"
 #include "platform/dos_vectors.h"
@@ -517,6 +518,8 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
   *read_count = 0;
   DosHandleEntry* entry = Entry(pc, handle);
   if (entry == nullptr) return DosError::kInvalidHandle;
+  // A read of standard input is a wait for the screen: snapshots and the display's refresh.
+  if (entry->fd == pc.config.stdin_fd) ScreenAtWait(pc);
   if (entry->kind == HostKind::kNul || count == 0) return DosError::kNone;
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
   if (entry->kind == HostKind::kConsole) {

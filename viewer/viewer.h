@@ -10,6 +10,7 @@
 #include "graphics/vesa_modes.h"
 #include "runtime/console/arg_parser.h"
 #include "runtime/types.h"
+#include "viewer/lzw_decoder_state.h"
 
 namespace runtime {
 struct Runtime;
@@ -96,6 +97,9 @@ struct ViewerState {
   std::array<uint8_t, kRowBufferBytes> ROW_BUFFER{};
 
   std::array<uint8_t, kViewerArgumentTableBytes> argument_table{};
+
+  // The LZW decoder's tables and registers, and the end of the current file's data.
+  DecoderState decoder;
 };
 
 static_assert(std::is_standard_layout_v<ViewerState>,

@@ -158,6 +158,10 @@ TestPc::TestPc(const TestPcOptions& options) {
   config.stderr_fd = stderr_fd_;
   config.current_directory = dir.path();
   config.use_terminal = options.stdin_kind == StdinKind::kTerminal && options.terminal_keys;
+  config.adapter = options.adapter;
+  config.clock = platform::ClockKind::kVirtual;
+  config.initial_tick_count = options.initial_tick_count;
+  config.snapshot_directory = options.snapshot_directory;
   pc = std::make_unique<platform::Machine>(config);
   rt = std::make_unique<runtime::Runtime>(*pc);
 }
