@@ -22,7 +22,9 @@ if [ ${#targets[@]} -eq 0 ]; then
     [ "$name" = fuzz_support ] || targets+=("${name#fuzz_}")
   done
 fi
-mkdir -p "$build/logs" "$build/findings"
+mkdir -p "$build/logs" "$build/findings" "$build/disks"
+# The scratch disks of the targets: a quiet parent directory (see fuzz/fuzz_support.cpp).
+export TORV_FUZZ_DIR="$build/disks"
 
 run_one() {
   local target="$1" seconds="$2" here="$3" build="$4"

@@ -178,11 +178,17 @@ bool InsideDisk(const std::string& path) {
   return true;
 }
 
+// The disk's own canonical name, as DOS gives it once at the start (a directory above it may be
+// shown by its alias).
 const std::string& DiskCanonical() {
   static const std::string name = [] {
-    std::string out = "C:";
-    for (const std::string& c : ScratchDisk::Get().components()) out += "\\" + UpperAscii(c);
-    return out;
+    torv_fuzz::FuzzPc f;
+    std::array<char, platform::kCanonicalNameBytes> out{};
+    if (platform::CanonicalName(*f.pc, ScratchDisk::Get().path().c_str(), out.data()) !=
+        platform::DosError::kNone) {
+      Fail("no canonical name of the disk");
+    }
+    return std::string(out.data());
   }();
   return name;
 }
@@ -321,6 +327,7 @@ void RunOp(platform::Machine& pc, runtime::Runtime& rt, Op op, uint8_t arg,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScratchDisk& disk = ScratchDisk::Get();
+  DiskCanonical();
   RestoreDisk();
   {
     torv_fuzz::FuzzPc f;

@@ -57,10 +57,12 @@ ScratchDisk& ScratchDisk::Get() {
 }
 
 ScratchDisk::ScratchDisk() {
-  // An 8.3 name all the way down, so that DOS shows every directory by its own name.
-  char templ[] = "/tmp/TZXXXXXX";
-  if (mkdtemp(templ) == nullptr) Fail("mkdtemp failed");
-  char* real = realpath(templ, nullptr);
+  // Below TORV_FUZZ_DIR (fuzz.sh names one in the build directory) or /tmp. A canonical name
+  // walks every directory on its path, so a quiet parent keeps inputs fast.
+  const char* parent = getenv("TORV_FUZZ_DIR");
+  std::string templ = std::string(parent != nullptr ? parent : "/tmp") + "/TZXXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) Fail("mkdtemp failed", templ);
+  char* real = realpath(templ.c_str(), nullptr);
   if (real == nullptr) Fail("realpath failed");
   base_ = real;
   free(real);
@@ -99,7 +101,8 @@ void ScratchDisk::CheckSentinel() const {
   }
 }
 
-FuzzPc::FuzzPc(Input input, const std::string& stdin_bytes, const std::string& command_tail) {
+FuzzPc::FuzzPc(Input input, const std::string& stdin_bytes, const std::string& command_tail,
+               bool svga) {
   ScratchDisk& disk = ScratchDisk::Get();
   switch (input) {
     case Input::kNull:
@@ -124,13 +127,16 @@ FuzzPc::FuzzPc(Input input, const std::string& stdin_bytes, const std::string& c
       break;
     }
   }
+  // TORV_FUZZ_SHOW=1 lets the program's output through, to look at one input.
+  static const bool show = getenv("TORV_FUZZ_SHOW") != nullptr;
   static const int null_out = open("/dev/null", O_WRONLY | O_CLOEXEC);
   platform::MachineConfig config;
   config.command_tail = command_tail;
   config.stdin_fd = stdin_fd_;
-  config.stdout_fd = null_out;
-  config.stderr_fd = null_out;
+  config.stdout_fd = show ? 1 : null_out;
+  config.stderr_fd = show ? 2 : null_out;
   config.current_directory = disk.path();
+  config.adapter = svga ? platform::SvgaAdapter() : platform::VgaAdapter();
   pc = std::make_unique<platform::Machine>(config);
   rt = std::make_unique<runtime::Runtime>(*pc);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/video_adapter.h"
 #include "runtime/runtime.h"
 
 namespace torv_fuzz {
@@ -45,8 +46,10 @@ enum class Input : uint8_t { kNull, kFile, kPipe };
 // One emulated PC and run-time over the scratch disk, standard output and error discarded.
 class FuzzPc {
  public:
+  // The card is a plain VGA with its 256 KB unless a target needs the VESA modes, so that a
+  // fresh machine for every input costs little.
   explicit FuzzPc(Input input = Input::kNull, const std::string& stdin_bytes = {},
-                  const std::string& command_tail = {});
+                  const std::string& command_tail = {}, bool svga = false);
   ~FuzzPc();
   FuzzPc(const FuzzPc&) = delete;
   FuzzPc& operator=(const FuzzPc&) = delete;
