@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole suite three times: clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer, a normal g++ build, and g++ with both sanitizers; then clang-tidy
-# over our sources. The output ends with ctest's summary of the last run and the tidy verdict.
+# UndefinedBehaviorSanitizer, a normal g++ build, and g++ with both sanitizers; g++ in the Release
+# type (-O3, whose optimiser makes warnings of its own) must compile it cleanly too; then
+# clang-tidy over our sources. The output ends with ctest's summary of the last run and the tidy
+# verdict.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/scripts/deps.sh"
@@ -20,5 +22,11 @@ build_and_test() {
 
 CXX=clang++ build_and_test build-clang-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== build-release (g++ Release, compile only)"
+CXX=g++ cmake -S "$here" -B "$here/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTORV_BENCH=OFF >/dev/null
+cmake --build "$here/build-release" -j "$jobs"
+
 CXX=g++ build_and_test build -DTORV_TESTS=ON -DTORV_BENCH=ON
 CXX=g++ build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

@@ -1,11 +1,11 @@
 #include "platform/bios_video.h"
 
-#include <stdio.h>
 #include <unistd.h>
 
 #include "platform/bios_video_state.h"
 #include "platform/machine.h"
 #include "platform/real_memory.h"
+#include "platform/terminal.h"
 #include "platform/vesa_bios_state.h"
 #include "platform/video_adapter.h"
 
@@ -17,15 +17,6 @@ constexpr uint16_t kBda = kBiosDataSegment;
 
 uint16_t CursorOffset(uint8_t page) {
   return static_cast<uint16_t>(bda::kCursorPositions + 2 * (page < kVideoPages ? page : 0));
-}
-
-void WriteAllBytes(int fd, const char* bytes, int count) {
-  while (count > 0) {
-    const ssize_t n = write(fd, bytes, static_cast<size_t>(count));
-    if (n <= 0) return;
-    bytes += n;
-    count -= static_cast<int>(n);
-  }
 }
 
 // The geometry of each standard mode as a VGA BIOS sets it up.
@@ -57,8 +48,8 @@ constexpr BiosMode Pixels(PixelFormat format, uint8_t columns, uint8_t rows, uin
 constexpr uint32_t kA000 = kWindowApertureLinear;
 constexpr uint32_t kB800 = kColourTextLinear;
 
-// Modes 08h-0Ch (the PCjr's and the EGA's reserved numbers) do not exist on a VGA. The 16-colour
-// modes are one byte a pixel column of 8 per plane; the adapter shows their memory flat.
+// Modes 08h-0Ch are reserved numbers that a VGA does not have. The 16-colour modes keep 8 pixels
+// a byte in each of four planes; the adapter shows their memory as one flat array.
 constexpr BiosMode kBiosModes[kLastBiosMode + 1] = {
     Text(40, kB800, 2048),                                           // 00h 40 x 25 text
     Text(40, kB800, 2048),                                           // 01h
@@ -116,9 +107,7 @@ void SetCursorPosition(Machine& pc, uint8_t page, uint8_t row, uint8_t column) {
   if (page >= kVideoPages) return;
   WriteRealWord(pc, kBda, CursorOffset(page), static_cast<uint16_t>(row << 8 | column));
   if (pc.video.terminal_fd < 0 || page != ReadRealByte(pc, kBda, bda::kActivePage)) return;
-  char sequence[16];
-  const int n = snprintf(sequence, sizeof sequence, "\x1b[%u;%uH", row + 1u, column + 1u);
-  WriteAllBytes(pc.video.terminal_fd, sequence, n);
+  MoveTerminalCursor(pc.video.terminal_fd, row, column);
 }
 
 // INT 10h AH=03h: get cursor position and shape.

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include "platform/display.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -31,6 +32,7 @@ CriticalAnswer RaiseCriticalError(Machine& pc, uint8_t ah, uint8_t error_code) {
 
 // INT 28h: DOS idle.
 void DosIdle(Machine& pc) {
+  if (pc.display) pc.display->PumpEvents(pc);
   PumpConsoleKeys(pc);
   const timespec pause{0, 1000000};  // 1 ms
   nanosleep(&pause, nullptr);

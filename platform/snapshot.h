@@ -31,7 +31,8 @@ constexpr uint8_t DacTo8(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v 
 
 // The program starts to wait: writes the next snapshot when snapshots are on and the graphics
 // screen changed since the last look. A file that cannot be written is reported once on
-// standard error ("torv: cannot write snapshot ...") and snapshots stop.
+// standard error ("torv: cannot create DIR/000001.png: No such file or directory; no further
+// snapshots") and snapshots stop; the program goes on.
 void SnapshotAtWait(Machine& pc);
 
 }  // namespace platform

@@ -111,9 +111,6 @@ void InitVesaBios(Machine& pc) {
   CopyToReal(pc, kVideoBiosSegment, 0, rom_header, sizeof rom_header);
   uint16_t at = kRomStrings;
   pc.vesa.oem_string_offset = RomString(pc, &at, "TORV virtual adapter");
-  pc.vesa.vendor_offset = RomString(pc, &at, "TORV");
-  pc.vesa.product_offset = RomString(pc, &at, "Virtual SVGA");
-  pc.vesa.revision_offset = RomString(pc, &at, "1.0");
   pc.vesa.mode_list_offset = kRomModeList;
   uint16_t offset = kRomModeList;
   for (const AdapterMode& mode : Card(pc).modes) {
@@ -133,10 +130,7 @@ uint16_t VesaControllerInfo(Machine& pc, uint8_t* buffer) {
   // Capabilities 0: a DAC of fixed 6-bit width, a VGA-compatible controller.
   PutFar(buffer, vbe_info::kVideoModePtr, kVideoBiosSegment, pc.vesa.mode_list_offset);
   Put16(buffer, vbe_info::kTotalMemory, static_cast<uint16_t>(Card(pc).memory_kb / 64));
-  Put16(buffer, vbe_info::kOemSoftwareRev, 0x0100);
-  PutFar(buffer, vbe_info::kOemVendorNamePtr, kVideoBiosSegment, pc.vesa.vendor_offset);
-  PutFar(buffer, vbe_info::kOemProductNamePtr, kVideoBiosSegment, pc.vesa.product_offset);
-  PutFar(buffer, vbe_info::kOemProductRevPtr, kVideoBiosSegment, pc.vesa.revision_offset);
+  // Without a "VBE2" signature the rest of the block is reserved: zeros, not the 2.0 OEM fields.
   return kVesaSuccess;
 }
 

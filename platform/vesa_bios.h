@@ -23,10 +23,6 @@ inline constexpr uint16_t kOemStringPtr = 6;    // far pointer
 inline constexpr uint16_t kCapabilities = 10;   // 32 bits
 inline constexpr uint16_t kVideoModePtr = 14;   // far pointer (offset, then segment) to the list
 inline constexpr uint16_t kTotalMemory = 18;    // in 64 KB units
-inline constexpr uint16_t kOemSoftwareRev = 20;
-inline constexpr uint16_t kOemVendorNamePtr = 22;   // far pointer
-inline constexpr uint16_t kOemProductNamePtr = 26;  // far pointer
-inline constexpr uint16_t kOemProductRevPtr = 30;   // far pointer
 }  // namespace vbe_info
 
 // Mode information (function 01h), offsets in the 256-byte block.

@@ -161,11 +161,15 @@ TEST(DosSearch, SearchesRunSideBySide) {
   platform::SetTransferArea(*t.pc, second);
   ASSERT_EQ(platform::FindFirst(*t.pc, "SUB\\*.TXT", 0), DosError::kNone);
   std::string order = NameOf(first) + " " + NameOf(second);
+  // Separator and name are appended apart: g++ 12 at -O3 gives a false -Wrestrict report on a
+  // literal added in front of a temporary string.
   for (int i = 0; i < 3; ++i) {
     platform::SetTransferArea(*t.pc, first);
-    order += " " + (platform::FindNext(*t.pc) == DosError::kNone ? NameOf(first) : "!");
+    order += ' ';
+    order += platform::FindNext(*t.pc) == DosError::kNone ? NameOf(first) : "!";
     platform::SetTransferArea(*t.pc, second);
-    order += " " + (platform::FindNext(*t.pc) == DosError::kNone ? NameOf(second) : "!");
+    order += ' ';
+    order += platform::FindNext(*t.pc) == DosError::kNone ? NameOf(second) : "!";
   }
   EXPECT_EQ(order, "A1.GIF B1.TXT A2.GIF B2.TXT A3.GIF ! ! !");
   // A copy of a record goes on from where the copy was taken.

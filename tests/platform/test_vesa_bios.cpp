@@ -65,6 +65,9 @@ TEST(VesaBios, ControllerInformationFillsExactly256Bytes) {
   EXPECT_EQ(Get16(buffer.data(), vi::kVersion), 0x0200);
   EXPECT_EQ(Get16(buffer.data(), vi::kTotalMemory), 64) << "4 MiB in 64 KB units";
   EXPECT_EQ(FarString(pc, buffer.data(), vi::kOemStringPtr), "TORV virtual adapter");
+  for (size_t i = 20; i < 256; ++i) {
+    ASSERT_EQ(buffer[i], 0) << "byte " << i << ": reserved without a \"VBE2\" signature";
+  }
   for (size_t i = 256; i < buffer.size(); ++i) {
     ASSERT_EQ(buffer[i], 0xAB) << "byte " << i << " past the block was written";
   }

@@ -59,6 +59,7 @@ GifPc::GifPc(const platform::AdapterDescription& card, const std::string& comman
 void GifPc::BuildModes() { viewer::BuildModeList(rt(), g, *v); }
 
 void GifPc::Open(const std::string& name, const std::string& bytes) {
+  if (rt().units.units[1].handle != runtime::kUnitNotOpen) runtime::CLOSE(rt(), 1, 0);
   test.dir.Write(name, bytes);
   if (runtime::OPEN(rt(), 1, name.c_str(), platform::access_mode::kRead, 0,
                     static_cast<uint8_t>(runtime::OpenType::kExisting)) != runtime::IoCode::kOk) {

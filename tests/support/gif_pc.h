@@ -47,7 +47,7 @@ class GifPc {
 
   // BuildModeList over the options in v.
   void BuildModes();
-  // Writes the file, opens it as unit 1 and names it in CUR_FILE.
+  // Writes the file, opens it as unit 1 (closing the one before) and names it in CUR_FILE.
   void Open(const std::string& name, const std::string& bytes);
   // Open, StartFile, then WalkBlocks until the end of the stream; the events in order.
   std::vector<viewer::StreamEvent> Walk(const std::string& bytes, const std::string& name = "T.GIF");

@@ -157,11 +157,11 @@ TestPc::TestPc(const TestPcOptions& options) {
   config.stdout_fd = stdout_fd_;
   config.stderr_fd = stderr_fd_;
   config.current_directory = dir.path();
-  config.use_terminal = options.stdin_kind == StdinKind::kTerminal && options.terminal_keys;
   config.adapter = options.adapter;
   config.clock = platform::ClockKind::kVirtual;
   config.initial_tick_count = options.initial_tick_count;
   config.snapshot_directory = options.snapshot_directory;
+  config.use_terminal = options.stdin_kind == StdinKind::kTerminal && options.terminal_keys;
   pc = std::make_unique<platform::Machine>(config);
   rt = std::make_unique<runtime::Runtime>(*pc);
 }

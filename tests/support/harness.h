@@ -60,15 +60,15 @@ struct TestPcOptions {
   platform::DosVersion dos_version{5, 0};
   StdinKind stdin_kind = StdinKind::kNull;
   std::string stdin_bytes;
-  // With kTerminal: the terminal is also the console's key source, in raw mode, as the host makes
-  // it when standard input is a terminal.
-  bool terminal_keys = false;
   // The display adapter (the `svga` card unless a test asks for another).
   platform::AdapterDescription adapter = platform::SvgaAdapter();
   // The virtual clock's count at power-on (0 unless a test asks).
   uint32_t initial_tick_count = 0;
   // Where snapshots go; empty: none.
   std::string snapshot_directory;
+  // With kTerminal: the terminal is also the console's key source, in raw mode, as the host makes
+  // it when standard input is a terminal.
+  bool terminal_keys = false;
 };
 
 // Options of a TestPc whose standard input is a terminal, so that unit 0 is the console (device

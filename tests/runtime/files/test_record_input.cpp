@@ -75,7 +75,10 @@ void OpenFile(TestPc& t, uint16_t unit, const std::string& bytes, uint16_t recor
 std::string Show(const std::vector<Step>& steps) {
   std::string shown;
   for (const Step& s : steps) {
-    shown += "[" + std::to_string(static_cast<int>(s.code)) + " " + std::to_string(s.count) + " " +
+    // Opened with a character, not "[" + a temporary string: g++ 12 at -O3 gives a false
+    // -Wrestrict report on that.
+    shown += '[';
+    shown += std::to_string(static_cast<int>(s.code)) + " " + std::to_string(s.count) + " " +
              torv_test::Visible(s.text) + "]";
   }
   return shown;
