@@ -11,6 +11,7 @@
 #include "platform/dos_files.h"
 #include "runtime/files/fatal_exit.h"
 #include "runtime/files/units.h"
+#include "runtime/runtime.h"
 #include "viewer/slide_show.h"
 #include "viewer/viewer.h"
 

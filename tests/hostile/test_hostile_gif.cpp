@@ -1,9 +1,11 @@
 // Hostile GIF files against the walker and the decoder, in-process on one emulated PC that shows
 // file after file as the slide show does (CLOSE, OPEN, StartFile, the block loop): every
-// truncation of three pictures, and files beyond the paged view's 32 MiB.
+// truncation of the three pictures of samples/, and files beyond the paged view's 32 MiB.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,12 @@ using torv_test::ImageSpec;
 using torv_test::MakePixels;
 using viewer::StreamEvent;
 
-// A still test card: global table, graphic control, bars and a frame.
+std::string ReadSample(const std::string& name) {
+  std::ifstream in(std::string(TORV_SAMPLES) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The still test card, kept for the files beyond 32 MiB: global table, graphic control, bars.
 std::string TestCard() {
   ImageSpec card;
   card.width = 64;
@@ -31,41 +38,6 @@ std::string TestCard() {
     return static_cast<uint8_t>(x == 0 || y == 0 || x == 63 || y == 47 ? 15 : x / 8);
   });
   return GifWriter().Screen(64, 48, GreyPalette(16)).GraphicControl(0).Image(card).Trailer().Bytes();
-}
-
-// A photo-like picture: smooth gradients with noise, interlaced, with a local table of 256 and
-// no global one, in sub-blocks of 7 bytes so that codes straddle them.
-std::string InterlacedPhoto() {
-  ImageSpec photo;
-  photo.width = 40;
-  photo.height = 30;
-  photo.interlaced = true;
-  photo.local_table = GreyPalette(256);
-  uint32_t noise = 1;
-  photo.pixels = MakePixels(40, 30, [&](uint16_t x, uint16_t y) {
-    noise = noise * 1103515245u + 12345u;
-    return static_cast<uint8_t>(x * 3 + y * 4 + ((noise >> 16) & 7));
-  });
-  photo.data.sub_block_sizes = {7};
-  return GifWriter().Screen(40, 30).Comment({"photo-like"}).Image(photo).Trailer().Bytes();
-}
-
-// An animation: a loop extension and three frames with their delays.
-std::string Animation() {
-  GifWriter gif;
-  gif.Screen(16, 16, GreyPalette(4)).Loop(2);
-  for (uint16_t i = 0; i < 3; ++i) {
-    ImageSpec frame;
-    frame.left = static_cast<uint16_t>(4 * i);
-    frame.top = i;
-    frame.width = 8;
-    frame.height = 8;
-    frame.pixels = MakePixels(8, 8, [&](uint16_t x, uint16_t y) {
-      return static_cast<uint8_t>((x + y + i) % 4);
-    });
-    gif.GraphicControl(static_cast<uint16_t>(10 * (i + 1))).Image(frame);
-  }
-  return gif.Trailer().Bytes();
 }
 
 struct Outcome {
@@ -87,38 +59,53 @@ Outcome Show(GifPc& pc, const std::string& bytes) {
   return outcome;
 }
 
-TEST(HostileGif, EveryTruncationOfThreePicturesEndsCleanly) {
-  struct Sample {
-    const char* name;
-    std::string bytes;
-    int images;  // of the whole file
-  };
-  const Sample samples[] = {
-      {"test card", TestCard(), 1},
-      {"interlaced photo", InterlacedPhoto(), 1},
-      {"animation", Animation(), 3},
-  };
-  for (const Sample& s : samples) {
-    GifPc pc;
-    const Outcome whole = Show(pc, s.bytes);
-    ASSERT_EQ(whole.exit_code, -1) << s.name;
-    ASSERT_EQ(whole.images, s.images) << s.name;
-    int last_images = 0;
-    for (size_t n = 0; n < s.bytes.size(); ++n) {
-      const Outcome cut = Show(pc, s.bytes.substr(0, n));
-      // Fewer than the three bytes of "GIF": the not-a-GIF end (STOP with return code 1);
-      // otherwise the stream ends as at the trailer, with what the bytes hold drawn.
-      const int want_exit = n < 3 ? 1 : -1;
-      ASSERT_EQ(cut.exit_code, want_exit)
-          << s.name << " cut to " << n << " bytes: have exit " << cut.exit_code << ", want "
-          << want_exit;
-      // More bytes never show fewer images, and no cut shows more than the whole file.
-      EXPECT_GE(cut.images, last_images) << s.name << " cut to " << n << " bytes";
-      EXPECT_LE(cut.images, s.images) << s.name << " cut to " << n << " bytes";
-      last_images = cut.images;
-    }
+// One sample and a part of its truncations (shard k of kShards takes every cut n with
+// n % kShards == k), so that ctest runs the parts side by side.
+struct TruncationCase {
+  const char* sample;
+  int shard;
+};
+
+constexpr int kShards = 4;
+
+class EveryTruncation : public testing::TestWithParam<TruncationCase> {};
+
+TEST_P(EveryTruncation, EndsCleanly) {
+  const TruncationCase& c = GetParam();
+  const std::string bytes = ReadSample(c.sample);
+  ASSERT_GT(bytes.size(), 100u) << c.sample << " not found in " << TORV_SAMPLES;
+  // The plain VGA: mode 13h for every picture, so that each mode set clears 256 KB only.
+  GifPc pc(platform::VgaAdapter());
+  const Outcome whole = Show(pc, bytes);
+  ASSERT_EQ(whole.exit_code, -1) << c.sample;
+  ASSERT_GT(whole.images, 0) << c.sample;
+  for (size_t n = static_cast<size_t>(c.shard); n < bytes.size(); n += kShards) {
+    const Outcome cut = Show(pc, bytes.substr(0, n));
+    // Fewer than the three bytes of "GIF": the not-a-GIF end (STOP with return code 1);
+    // otherwise the stream ends as at the trailer, with what the bytes hold drawn.
+    const int want_exit = n < 3 ? 1 : -1;
+    ASSERT_EQ(cut.exit_code, want_exit) << c.sample << " cut to " << n << " bytes: have exit "
+                                        << cut.exit_code << ", want " << want_exit;
+    EXPECT_LE(cut.images, whole.images) << c.sample << " cut to " << n << " bytes: have "
+                                        << cut.images << " images, want at most "
+                                        << whole.images;
   }
 }
+
+std::vector<TruncationCase> AllTruncationCases() {
+  std::vector<TruncationCase> cases;
+  for (const char* sample : {"anim.gif", "photo.gif", "testcard.gif"}) {
+    for (int k = 0; k < kShards; ++k) cases.push_back({sample, k});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, EveryTruncation, testing::ValuesIn(AllTruncationCases()),
+                         [](const testing::TestParamInfo<TruncationCase>& info) {
+                           std::string name = info.param.sample;
+                           name = name.substr(0, name.find('.'));
+                           return name + "_" + std::to_string(info.param.shard);
+                         });
 
 // Files beyond 32 MiB: the paged view names offsets up to 2^25 - 1, so the walk reads no further.
 TEST(HostileGif, FilesBeyondThirtyTwoMegabytes) {

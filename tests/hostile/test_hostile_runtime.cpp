@@ -294,7 +294,7 @@ struct ShellRun {
 
 ShellRun RunWithHandles(const std::vector<std::string>& args, const std::string& handles) {
   TempDir dir;
-  std::string command = "cd '" + dir.path() + "' && TORV_DISPLAY=none TORV_CLOCK=virtual timeout 60 '" +
+  std::string command = "cd '" + dir.path() + "' && : >empty.in && TORV_DISPLAY=none TORV_CLOCK=virtual timeout 60 '" +
                         std::string(TORV_BINARY) + "'";
   for (const std::string& a : args) command += " '" + a + "'";
   command += " " + handles + " 2>'" + dir.path() + "/err'";
@@ -305,20 +305,33 @@ ShellRun RunWithHandles(const std::vector<std::string>& args, const std::string&
   return run;
 }
 
+// A closed standard input is taken as an empty one: DOS handle 0 has no device behind it, so it
+// reads as a file of no bytes, and the first key read meets its end (as with "<empty.in").
+// Standard output closed or on a full device loses the output and changes nothing else.
 TEST(HostileHandles, TheBinaryWithClosedInputOrFullOutput) {
   const std::vector<std::vector<std::string>> lines = {
       {}, {"?"}, {"PICS", "5s"}, {"NOSUCH"}, {"PICS", "MAXWIDE=70000"}};
+  struct Case {
+    const char* handles;
+    const char* like;  // the quiet handles it must behave as
+  };
+  const Case cases[] = {
+      {"<&- >/dev/null", "<empty.in >/dev/null"},
+      {"</dev/null >/dev/full", "</dev/null >/dev/null"},
+      {"</dev/null >&-", "</dev/null >/dev/null"},
+      {"<&- >&-", "<empty.in >/dev/null"},
+  };
   for (const auto& args : lines) {
     std::string shown;
     for (const std::string& a : args) shown += " " + a;
-    const ShellRun quiet = RunWithHandles(args, "</dev/null >/dev/null");
-    ASSERT_NE(quiet.exit_code, 124) << "torv" << shown << " hung";
-    for (const char* handles : {"<&- >/dev/null", "</dev/null >/dev/full", "<&- >&-"}) {
-      const ShellRun hostile = RunWithHandles(args, handles);
+    for (const Case& c : cases) {
+      const ShellRun quiet = RunWithHandles(args, c.like);
+      ASSERT_NE(quiet.exit_code, 124) << "torv" << shown << " " << c.like << " hung";
+      const ShellRun hostile = RunWithHandles(args, c.handles);
       EXPECT_EQ(hostile.exit_code, quiet.exit_code)
-          << "torv" << shown << " " << handles << ": have exit code " << hostile.exit_code
-          << ", want " << quiet.exit_code;
-      EXPECT_EQ(hostile.err, quiet.err) << "torv" << shown << " " << handles;
+          << "torv" << shown << " " << c.handles << ": have exit code " << hostile.exit_code
+          << ", want " << quiet.exit_code << " as with " << c.like;
+      EXPECT_EQ(hostile.err, quiet.err) << "torv" << shown << " " << c.handles;
     }
   }
 }
