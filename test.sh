@@ -30,3 +30,5 @@ cmake --build "$here/build-release" -j "$jobs"
 
 CXX=g++ build_and_test build -DTORV_TESTS=ON -DTORV_BENCH=ON
 CXX=g++ build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+echo "== clang-tidy"
+TORV_JOBS="$jobs" "$here/scripts/tidy.sh" "$here/build-clang-asan"
