@@ -178,20 +178,21 @@ bool InsideDisk(const std::string& path) {
   return true;
 }
 
-// The disk's own canonical name, as DOS gives it once at the start (a directory above it may be
-// shown by its alias).
-const std::string& DiskCanonical() {
-  static const std::string name = [] {
-    torv_fuzz::FuzzPc f;
-    std::array<char, platform::kCanonicalNameBytes> out{};
-    if (platform::CanonicalName(*f.pc, ScratchDisk::Get().path().c_str(), out.data()) !=
-        platform::DosError::kNone) {
-      Fail("no canonical name of the disk");
-    }
-    return std::string(out.data());
-  }();
-  return name;
+// The disk's own canonical name, as this input's machine gives it. A directory above the disk
+// may be shown by an alias, whose number depends on its siblings at the time, so it is asked
+// afresh for every input.
+std::string g_disk_canonical;
+
+void TakeDiskCanonical(platform::Machine& pc) {
+  std::array<char, platform::kCanonicalNameBytes> out{};
+  if (platform::CanonicalName(pc, ScratchDisk::Get().path().c_str(), out.data()) !=
+      platform::DosError::kNone) {
+    Fail("no canonical name of the disk");
+  }
+  g_disk_canonical = out.data();
 }
+
+const std::string& DiskCanonical() { return g_disk_canonical; }
 
 void CheckOpenHandles(platform::Machine& pc) {
   const std::string prefix = ScratchDisk::Get().path() + "/";
@@ -327,10 +328,10 @@ void RunOp(platform::Machine& pc, runtime::Runtime& rt, Op op, uint8_t arg,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScratchDisk& disk = ScratchDisk::Get();
-  DiskCanonical();
   RestoreDisk();
   {
     torv_fuzz::FuzzPc f;
+    TakeDiskCanonical(*f.pc);
     torv_fuzz::Bytes in(data, size);
     torv_fuzz::RunToExit([&] {
       while (!in.empty()) {
