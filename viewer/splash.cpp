@@ -1,7 +1,7 @@
 #include "viewer/splash.h"
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 
 #include "graphics/font_renderer.h"
 #include "graphics/fonts/fonts.h"
