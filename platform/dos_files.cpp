@@ -14,6 +14,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_process.h"
 #include "platform/dos_vectors.h"
+#include "platform/dos_vectors_state.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -34,42 +35,6 @@ constexpr uint16_t kDriveC = 2;
 constexpr uint16_t kNulInfo = device_info::kDevice | device_info::kNulDevice;
 // A file's word: the drive, and bit 6 until the file is first written.
 constexpr uint16_t kFreshFileInfo = device_info::kNotEof | kDriveC;
-
-// Host failures DOS reports through its critical-error handler.
-bool IsCriticalErrno(int e) {
-  return e == EIO || e == ENXIO || e == ENODEV || e == ENOMEDIUM;
-}
-
-// Critical-error codes (low byte of DI at INT 24h).
-constexpr uint8_t kCriticalNotReady = 0x02;
-constexpr uint8_t kCriticalWriteFault = 0x0A;
-constexpr uint8_t kCriticalReadFault = 0x0B;
-// AH at INT 24h: bit 0 write, bits 1-2 the data area, bits 3-5 fail, retry and ignore allowed,
-// bit 7 a character device.
-constexpr uint8_t kCriticalAllowAll = 0x38;
-constexpr uint8_t kCriticalDataArea = 0x06;
-// A handler that keeps answering "retry" to a failure that stays gets this many tries.
-constexpr int kCriticalRetries = 8;
-
-enum class CriticalOutcome : uint8_t { kRetry, kIgnore, kFail };
-
-CriticalOutcome AskCritical(Machine& pc, bool write, bool device, int error_number) {
-  const uint8_t code =
-      error_number == EIO ? (write ? kCriticalWriteFault : kCriticalReadFault) : kCriticalNotReady;
-  const uint8_t ah = static_cast<uint8_t>(kCriticalAllowAll | kCriticalDataArea |
-                                          (write ? 0x01 : 0x00) | (device ? 0x80 : 0x00));
-  switch (RaiseCriticalError(pc, ah, code)) {
-    case CriticalAnswer::kRetry:
-      return CriticalOutcome::kRetry;
-    case CriticalAnswer::kIgnore:
-      return CriticalOutcome::kIgnore;
-    case CriticalAnswer::kAbort:
-      Terminate(pc, 1);
-    case CriticalAnswer::kFail:
-      break;
-  }
-  return CriticalOutcome::kFail;
-}
 
 DosError ErrorOfErrno(int e) {
   switch (e) {
@@ -232,7 +197,8 @@ void OpenNul(Machine& pc, uint16_t handle) {
 // descriptor blocking again; reads of devices poll before they read.
 DosError OpenHost(Machine& pc, const std::string& path, int flags, mode_t mode, bool write,
                   bool device, uint16_t handle) {
-  for (int attempt = 0;; ++attempt) {
+  int retries = 0;
+  for (;;) {
     const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd >= 0) {
       const int fl = fcntl(fd, F_GETFL);
@@ -243,8 +209,10 @@ DosError OpenHost(Machine& pc, const std::string& path, int flags, mode_t mode, 
     const int e = errno;
     if (e == EINTR) continue;
     if (!IsCriticalErrno(e)) return ErrorOfErrno(e);
-    const CriticalOutcome outcome = AskCritical(pc, write, device, e);
-    if (outcome == CriticalOutcome::kRetry && attempt < kCriticalRetries) continue;
+    if (AnswerCriticalError(pc, CriticalFailure{e, write, device}, &retries) ==
+        CriticalOutcome::kRetry) {
+      continue;
+    }
     return DosError::kGeneralFailure;
   }
 }
@@ -528,7 +496,7 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
   }
   const bool device = entry->kind != HostKind::kFile;
   uint16_t done = 0;
-  int attempt = 0;
+  int retries = 0;
   while (done < count) {
     if (device) {
       pollfd p{entry->fd, POLLIN, 0};
@@ -545,8 +513,9 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
         if (done > 0) break;
         return ErrorOfErrno(e);
       }
-      const CriticalOutcome outcome = AskCritical(pc, false, device, e);
-      if (outcome == CriticalOutcome::kRetry && ++attempt <= kCriticalRetries) continue;
+      const CriticalOutcome outcome =
+          AnswerCriticalError(pc, CriticalFailure{e, false, device}, &retries);
+      if (outcome == CriticalOutcome::kRetry) continue;
       if (outcome == CriticalOutcome::kIgnore) break;
       return DosError::kGeneralFailure;
     }
@@ -578,7 +547,7 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   uint16_t done = 0;
-  int attempt = 0;
+  int retries = 0;
   while (done < count) {
     const ssize_t n = write(entry->fd, bytes + done, count - done);
     if (n < 0) {
@@ -589,8 +558,9 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
         if (done > 0) break;
         return e == EAGAIN || e == EPIPE ? DosError::kWriteFault : ErrorOfErrno(e);
       }
-      const CriticalOutcome outcome = AskCritical(pc, true, device, e);
-      if (outcome == CriticalOutcome::kRetry && ++attempt <= kCriticalRetries) continue;
+      const CriticalOutcome outcome =
+          AnswerCriticalError(pc, CriticalFailure{e, true, device}, &retries);
+      if (outcome == CriticalOutcome::kRetry) continue;
       if (outcome == CriticalOutcome::kIgnore) break;
       return DosError::kGeneralFailure;
     }

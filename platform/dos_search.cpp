@@ -13,6 +13,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/dos_process.h"
+#include "platform/dos_vectors_state.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -82,15 +83,11 @@ DosError ListError(int error_number) {
                                                            : DosError::kAccessDenied;
 }
 
-bool IsCriticalErrno(int e) {
-  return e == EIO || e == ENXIO || e == ENODEV || e == ENOMEDIUM;
-}
-
 // Reads the directory into its listing unless it is unchanged since the last one (always for a
 // find first). A critical host error goes to the critical-error handler.
 DosError Refresh(Machine& pc, SearchDirectory& dir, bool force) {
-  constexpr int kRetries = 8;
-  for (int attempt = 0;; ++attempt) {
+  int retries = 0;
+  for (;;) {
     struct stat st {};
     int error_number = 0;
     std::vector<DosDirName> names;
@@ -122,17 +119,13 @@ DosError Refresh(Machine& pc, SearchDirectory& dir, bool force) {
       return DosError::kNone;
     }
     if (!IsCriticalErrno(error_number)) return ListError(error_number);
-    const uint8_t ah = 0x38 | 0x04;  // reading the directory area; fail, retry, ignore allowed
-    const uint8_t code = error_number == EIO ? 0x0B : 0x02;
-    switch (RaiseCriticalError(pc, ah, code)) {
-      case CriticalAnswer::kRetry:
-        if (attempt < kRetries) continue;
-        return DosError::kGeneralFailure;
-      case CriticalAnswer::kAbort:
-        Terminate(pc, 1);
-      case CriticalAnswer::kIgnore:
+    const CriticalFailure failure{error_number, false, false, CriticalArea::kDirectory};
+    switch (AnswerCriticalError(pc, failure, &retries)) {
+      case CriticalOutcome::kRetry:
+        continue;
+      case CriticalOutcome::kIgnore:
         return DosError::kNoMoreFiles;
-      case CriticalAnswer::kFail:
+      case CriticalOutcome::kFail:
         return DosError::kGeneralFailure;
     }
   }

@@ -12,7 +12,6 @@ namespace viewer {
 
 namespace {
 
-constexpr uint8_t kPictureUnit = 1;
 // next code stops here: the table is full and stays full until a clear code.
 constexpr uint16_t kTableFull = kDictionaryEntries;
 // Width growth stops at the 12-bit mask.

@@ -5,6 +5,7 @@
 #include "platform/dos_files.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"
+#include "runtime/helpers.h"
 #include "runtime/runtime.h"
 
 namespace runtime {
@@ -321,14 +322,7 @@ IoCode ExecuteI(WriteRun& w, const Element& e, bool has_width, uint16_t width,
   const TypeCode code = TypeOf(item.type);
   const bool is_signed = code != TypeCode::kUnsigned && code != TypeCode::kCharacter;
   const bool negative = is_signed && item.size > 0 && (copy[item.size - 1] & 0x80) != 0;
-  if (negative) {
-    uint16_t carry = 1;
-    for (uint16_t i = 0; i < item.size; ++i) {
-      const uint16_t sum = static_cast<uint16_t>(static_cast<uint8_t>(~copy[i]) + carry);
-      copy[i] = static_cast<uint8_t>(sum & 0xFF);
-      carry = static_cast<uint16_t>(sum >> 8);
-    }
-  }
+  if (negative) NegateInteger(copy, item.size);
 
   // Repeated division by 10 over 16-bit words, most significant word first; a word that has
   // become 0 at the top is dropped. The digits are built from the field's right end.
@@ -501,10 +495,6 @@ IoCode EmitLiteral(WriteRun& w, const CountedText& format, uint32_t open, uint32
     }
   }
   return EmitText(w, w.work, held);
-}
-
-uint8_t Upper(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
 }
 
 // Walks the format. kOk: the statement's normal end; kMissingParenthesis or kFormatSpecifier: a

@@ -17,6 +17,14 @@
 
 namespace runtime {
 
+struct FileRuntime;
+
+// Flags of a request (VmRequest, count in bits 0-11).
+inline constexpr VmRequest VM_LOCK = 0x1000;    // keep the access's pages from replacement
+inline constexpr VmRequest VM_SOURCE = 0x2000;  // exactly this flag keeps an earlier lock
+inline constexpr VmRequest VM_DEST = 0x4000;
+inline constexpr VmRequest VM_WRITE = 0x8000;  // the caller changes the bytes: pages get dirty
+
 // The buffer of slot 0-31, or the scratch page for 32.
 inline uint8_t* SlotBuffer(PageCache& cache, uint16_t slot) {
   return cache.buffers.data() + static_cast<uint32_t>(slot) * kPageBytes;

@@ -9,12 +9,8 @@ namespace runtime {
 
 // The 16-bit count-and-flags word of every access: count in bits 0-11, flags in 12-15.
 using VmRequest = uint16_t;
-inline constexpr VmRequest VM_LOCK = 0x1000;    // keep the access's pages from replacement
-inline constexpr VmRequest VM_SOURCE = 0x2000;  // exactly this flag keeps an earlier lock
-inline constexpr VmRequest VM_DEST = 0x4000;
-inline constexpr VmRequest VM_WRITE = 0x8000;  // the caller changes the bytes: pages get dirty
 inline constexpr VmRequest kVmCountMask = 0x0FFF;
-inline constexpr VmRequest kVmFlagMask = 0xF000;
+inline constexpr VmRequest kVmFlagMask = 0xF000;  // the flags are in vmref.h
 
 inline constexpr uint16_t kPageBytes = 512;
 inline constexpr uint16_t kPageSlots = 32;

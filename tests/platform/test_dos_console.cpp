@@ -55,7 +55,7 @@ TEST(DosConsole, CookedReadsGiveOneEditedLineEach) {
                                  << torv_test::Visible(have) << ", want "
                                  << torv_test::Visible(c.want[i]);
     }
-    const std::string echo = t.TerminalOutput();
+    const std::string echo = t.TerminalOutput(c.want_echo.size());
     EXPECT_EQ(echo, c.want_echo) << c.name << ": echo " << torv_test::Visible(echo) << ", want "
                                  << torv_test::Visible(c.want_echo);
   }

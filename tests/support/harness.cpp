@@ -204,12 +204,13 @@ bool TestPc::Type(const std::string& bytes) {
   return false;
 }
 
-std::string TestPc::TerminalOutput() {
+std::string TestPc::TerminalOutput(size_t want_bytes) {
   std::string bytes;
   if (terminal_master_ < 0) return bytes;
   for (;;) {
+    // The terminal hands written bytes on to its other side a moment later.
     pollfd p{terminal_master_, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) break;
+    if (poll(&p, 1, bytes.size() < want_bytes ? 2000 : 50) <= 0) break;
     char buffer[256];
     const ssize_t n = read(terminal_master_, buffer, sizeof buffer);
     if (n <= 0) break;

@@ -98,9 +98,9 @@ class TestPc {
   // Types bytes on a kTerminal stdin and waits (at most two seconds) until they have reached
   // it. False when they did not.
   bool Type(const std::string& bytes);
-  // What the program has written to a kTerminal stdin so far (its echo), waiting briefly for
-  // bytes on their way.
-  std::string TerminalOutput();
+  // What the program has written to a kTerminal stdin so far (its echo): at least want_bytes
+  // when that many come within two seconds, and whatever follows within 50 ms.
+  std::string TerminalOutput(size_t want_bytes = 0);
 
  private:
   std::string old_cwd_;

@@ -17,6 +17,42 @@ namespace {
 
 using torv_test::Visible;
 
+const std::string kSamples = TORV_SAMPLES;
+
+TEST(ShowFiles, EverySampleRunsToTheSplash) {
+  std::vector<std::filesystem::path> samples;
+  for (const auto& entry : std::filesystem::directory_iterator(kSamples)) {
+    if (entry.path().extension() == ".gif") samples.push_back(entry.path());
+  }
+  ASSERT_FALSE(samples.empty()) << "no samples in " << kSamples;
+  for (const std::filesystem::path& sample : samples) {
+    torv_test::TempDir shots;
+    torv_test::RunOptions options;
+    options.env = {
+        {"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}, {"TORV_SNAPSHOT", shots.path()}};
+    options.cwd = sample.parent_path().string();
+    const torv_test::RunResult r = torv_test::RunTorv({sample.stem().string(), "0"}, options);
+    const std::string name = sample.filename().string();
+    EXPECT_EQ(r.exit_code, 0) << name << ": " << Visible(r.err);
+    EXPECT_EQ(r.out + r.err, "") << name << ": " << Visible(r.out + r.err);
+    // Every image drawn, and the splash.
+    EXPECT_GE(torv_test::SnapshotFiles(shots.path()).size(), 2u) << name;
+  }
+}
+
+TEST(ShowFiles, TheSampleShowLeavesASnapshotPerImageAndOneOfTheSplash) {
+  torv_test::TempDir shots;
+  torv_test::RunOptions options;
+  options.env = {
+      {"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}, {"TORV_SNAPSHOT", shots.path()}};
+  options.cwd = kSamples;
+  const torv_test::RunResult r = torv_test::RunTorv({"*"}, options);
+  EXPECT_EQ(r.exit_code, 0) << Visible(r.err);
+  EXPECT_EQ(r.out + r.err, "") << Visible(r.out + r.err);
+  // anim.gif: 12 frames played DEF_LOOPS (3) times; photo.gif and testcard.gif one image each.
+  EXPECT_EQ(torv_test::SnapshotFiles(shots.path()).size(), 36u + 1u + 1u + 1u);
+}
+
 // An animation with most of what a file can hold: a comment, a loop extension, frame delays,
 // local and global tables, an interlaced image and one split into one-byte sub-blocks.
 std::string RichAnimation() {

@@ -17,6 +17,7 @@
 #include "runtime/console/keyboard.h"
 #include "runtime/runtime.h"
 #include "tests/support/harness.h"
+#include "tests/support/hex.h"
 
 
 namespace {
@@ -25,11 +26,7 @@ using runtime::kNoKey;
 using torv_test::TestPc;
 using torv_test::TestPcOptions;
 
-std::string Hex(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", v);
-  return text;
-}
+using torv_test::Hex;
 
 void Store(TestPc& t, const std::vector<uint16_t>& words) {
   for (uint16_t w : words) ASSERT_EQ(platform::StoreKeystroke(*t.pc, w), 0);
@@ -110,13 +107,7 @@ TEST(ReadKey, DecodesARedirectedPipeAndGivesNoKeyWhenItIsEmpty) {
   EXPECT_EQ(t.Stderr(), "");
 }
 
-// A TestPc whose standard input is a terminal, so that unit 0 is the console (device
-// information 0x93).
-torv_test::TestPcOptions ConsoleOptions() {
-  torv_test::TestPcOptions options;
-  options.stdin_kind = torv_test::StdinKind::kTerminal;
-  return options;
-}
+using torv_test::ConsoleOptions;
 
 TEST(ReadKey, OnTheConsoleTranslatesTheBiosWords) {
   struct Case {
