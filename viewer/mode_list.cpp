@@ -7,7 +7,6 @@
 #include "runtime/files/fatal_exit.h"
 #include "runtime/runtime.h"
 #include "runtime/types.h"
-#include "runtime/runtime.h"
 #include "viewer/viewer.h"
 
 namespace viewer {
