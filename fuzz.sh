@@ -28,11 +28,14 @@ export TORV_FUZZ_DIR="$build/disks"
 
 run_one() {
   local target="$1" seconds="$2" here="$3" build="$4"
-  local max_len=4096
-  [ "$target" = gif ] && max_len=65536
+  local max_len=4096 timeout=1
+  case "$target" in gif | show) max_len=65536 ;; esac
+  # The whole show waits out each frame delay in virtual time: a second is not enough for
+  # inputs of many long delays, which are no fault.
+  [ "$target" = show ] && timeout=10
   mkdir -p "$build/corpus/$target"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$build/fuzz_$target" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+    "$build/fuzz_$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
     -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$build/findings/$target-" \
     "$build/corpus/$target" "$here/fuzz/corpus/$target" >"$build/logs/$target.log" 2>&1
 }
