@@ -3,6 +3,7 @@
 // truncation of the three pictures of samples/, and files beyond the paged view's 32 MiB.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -68,6 +69,17 @@ struct TruncationCase {
 
 constexpr int kShards = 4;
 
+#ifdef TORV_SANITIZED
+// Under the sanitizers a walk costs several times as much: every cut within the first 4 KiB (the
+// header, the colour tables, the first sub-blocks and code splits) and every 8th cut of each
+// shard after it; the fuzz targets take truncations of their own.
+constexpr size_t kEveryCutBytes = 4096;
+constexpr size_t kLaterCutStride = 8;
+#else
+constexpr size_t kEveryCutBytes = SIZE_MAX;
+constexpr size_t kLaterCutStride = 1;
+#endif
+
 class EveryTruncation : public testing::TestWithParam<TruncationCase> {};
 
 TEST_P(EveryTruncation, EndsCleanly) {
@@ -80,6 +92,7 @@ TEST_P(EveryTruncation, EndsCleanly) {
   ASSERT_EQ(whole.exit_code, -1) << c.sample;
   ASSERT_GT(whole.images, 0) << c.sample;
   for (size_t n = static_cast<size_t>(c.shard); n < bytes.size(); n += kShards) {
+    if (n >= kEveryCutBytes && (n / kShards) % kLaterCutStride != 0) continue;
     const Outcome cut = Show(pc, bytes.substr(0, n));
     // Fewer than the three bytes of "GIF": the not-a-GIF end (STOP with return code 1);
     // otherwise the stream ends as at the trailer, with what the bytes hold drawn.
