@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole suite twice: a normal g++ build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build. clang (Release) and g++ in the Release
-# type (-O3, whose optimiser makes warnings of its own) must compile it cleanly first; the output
-# ends with ctest's summary of the sanitizer run.
+# Builds everything and runs the whole suite three times: clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, a normal g++ build, and g++ with both sanitizers; clang and g++ in
+# the Release type (-O3, whose optimiser makes warnings of its own) must compile it cleanly too; then
+# clang-tidy over our sources. The output ends with ctest's summary of the last run and the tidy
+# verdict.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/scripts/deps.sh"
 torv_need_packages "${TORV_BUILD_PACKAGES[@]}" "${TORV_TEST_PACKAGES[@]}"
-jobs="$(nproc)"
+jobs="${TORV_JOBS:-$(nproc)}"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The suppressions name system libraries behind SDL2 that keep memory for the process's life.
+export LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp:print_suppressions=0"
 
 build_and_test() {
   local dir="$1"; shift
@@ -17,18 +22,20 @@ build_and_test() {
   (cd "$here/$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
 }
 
-echo "== build-clang (Release, compile only)"
-CXX=clang++ cmake -S "$here" -B "$here/build-clang" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTORV_BENCH=OFF >/dev/null
-cmake --build "$here/build-clang" -j "$jobs"
+CXX=clang++ build_and_test build-clang-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== build-clang-release (clang Release, compile only)"
+CXX=clang++ cmake -S "$here" -B "$here/build-clang-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTORV_TESTS=OFF -DTORV_BENCH=OFF >/dev/null
+cmake --build "$here/build-clang-release" -j "$jobs"
 
 echo "== build-release (g++ Release, compile only)"
-cmake -S "$here" -B "$here/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORV_BENCH=OFF \
-  >/dev/null
+CXX=g++ cmake -S "$here" -B "$here/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTORV_BENCH=OFF >/dev/null
 cmake --build "$here/build-release" -j "$jobs"
 
-build_and_test build -DTORV_TESTS=ON -DTORV_BENCH=ON
-# The suppressions name system libraries behind SDL2 that keep memory for the process's life.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp:print_suppressions=0" \
-  build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+CXX=g++ build_and_test build -DTORV_TESTS=ON -DTORV_BENCH=ON
+CXX=g++ build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+echo "== clang-tidy"
+TORV_JOBS="$jobs" "$here/scripts/tidy.sh" "$here/build-clang-asan"

@@ -1,5 +1,6 @@
 // The paged view's hit path: a 16 MiB file read front to back with a 3-byte VMREF at every byte
-// offset, as the GIF walker and the LZW decoder read (bytes per second of the file).
+// offset, as the GIF walker and the LZW decoder read (bytes per second of the file), beside the
+// same reads from a flat array.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -68,6 +69,24 @@ void BM_VmrefThreeBytesAtEveryOffset(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileBytes);
 }
 
+// The same reads from a flat array of the same data: the rate the paged view is measured
+// against (its 3-byte access should reach at least a quarter of it).
+void BM_FlatArrayThreeBytesAtEveryOffset(benchmark::State& state) {
+  std::vector<uint8_t> bytes(kFileBytes);
+  for (uint32_t i = 0; i < kFileBytes; ++i) bytes[i] = static_cast<uint8_t>(i * 131u ^ (i >> 9));
+  uint32_t sum = 0;
+  for (auto _ : state) {
+    for (uint32_t offset = 0; offset + 3 <= kFileBytes; ++offset) {
+      const uint8_t* p = bytes.data() + offset;
+      benchmark::DoNotOptimize(p);
+      sum += static_cast<uint32_t>(p[0] ^ p[1] ^ p[2]);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileBytes);
+}
+
 BENCHMARK(BM_VmrefThreeBytesAtEveryOffset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatArrayThreeBytesAtEveryOffset)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Writes the benchmark's pictures into a directory: still.gif (2048 x 2048) and anim.gif (200
 // frames of 320 x 240), and prints the FNV-1a checksum of each file's pixels, against which the
-// giflib decode is checked. Usage: gen_bench_gifs DIR
+// giflib decode is checked. Usage: gen_bench_gifs DIR; gen_bench_gifs DIR speed writes the
+// speed goals' noise.gif, photo.gif and anim640.gif instead.
 #include <cinttypes>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "bench/pictures.h"
@@ -19,17 +21,27 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: gen_bench_gifs DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: gen_bench_gifs DIR [speed]\n");
     return 2;
   }
   const std::string dir = argv[1];
-  if (!WriteFile(dir + "/still.gif", torv_bench::LargeStill()) ||
-      !WriteFile(dir + "/anim.gif", torv_bench::LongAnimation())) {
-    std::fprintf(stderr, "gen_bench_gifs: cannot write into %s\n", dir.c_str());
-    return 1;
+  // With a second argument "speed": the speed goals' three files instead (bench/speed.sh).
+  const bool speed = argc == 3 && std::string(argv[2]) == "speed";
+  struct Picture {
+    const char* name;
+    std::string (*make)();
+  };
+  const Picture show[] = {{"still", torv_bench::LargeStill}, {"anim", torv_bench::LongAnimation}};
+  const Picture goals[] = {{"noise", torv_bench::NoiseStill},
+                           {"photo", torv_bench::PhotoStill},
+                           {"anim640", torv_bench::Animation640}};
+  for (const Picture& p : speed ? std::span<const Picture>(goals) : std::span<const Picture>(show)) {
+    if (!WriteFile(dir + "/" + p.name + ".gif", p.make())) {
+      std::fprintf(stderr, "gen_bench_gifs: cannot write into %s\n", dir.c_str());
+      return 1;
+    }
+    std::printf("%s.gif %016" PRIx64 "\n", p.name, torv_bench::PixelChecksum(p.name));
   }
-  std::printf("still.gif %016" PRIx64 "\n", torv_bench::PixelChecksum("still"));
-  std::printf("anim.gif %016" PRIx64 "\n", torv_bench::PixelChecksum("anim"));
   return 0;
 }

@@ -11,6 +11,13 @@ namespace torv_bench {
 std::string LargeStill();
 // 200 frames of 320 x 240, 64 colours, delay 0, no loop extension: a pattern that moves.
 std::string LongAnimation();
+// The speed goals' three files. 4000 x 3000 of uniform random indices over 256 colours: the
+// LZW worst case, codes of 12 bits and a table cleared every 3,840 codes or so.
+std::string NoiseStill();
+// 2000 x 2000, 256 colours: smooth gradients with noise, as a photograph.
+std::string PhotoStill();
+// 100 frames of 640 x 480, 256 colours, delay 0: a moving pattern.
+std::string Animation640();
 // FNV-1a over the palette indices of every image of a file as stored (rows in file order).
 uint64_t PixelChecksum(const std::string& name);
 

@@ -288,7 +288,7 @@ std::string HostPathOf(const std::vector<std::string>& components) {
 }
 
 std::string TargetHostPath(const ResolvedPath& path) {
-  const std::string dir = HostPathOf(path.host_dir);
+  std::string dir = HostPathOf(path.host_dir);
   if (path.last.empty()) return dir;
   const std::string& name = path.found ? path.host_name : path.last;
   return dir == "/" ? "/" + name : dir + "/" + name;

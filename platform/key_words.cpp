@@ -61,7 +61,7 @@ uint8_t PrintableScanCode(uint8_t byte) {
 uint16_t AsciiKeyWord(uint8_t byte) {
   switch (byte) {
     case 0x00: return 0x0300;  // Ctrl+2 (Ctrl+@)
-    case 0x08: return 0x0E08;  // Backspace
+    case 0x08:                 // Backspace
     case 0x7F: return 0x0E08;  // Backspace as most terminals send it
     case 0x09: return 0x0F09;
     case 0x0A: return 0x1C0A;  // Ctrl+Enter

@@ -25,4 +25,4 @@ TORV_BUILD_PACKAGES=(cmake ninja-build g++ libpng-dev)
 # program itself), and the X server, key sender and screenshots of the window's tests; GNU time
 # for the benchmark of waits.
 TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang libsdl2-dev xvfb xdotool imagemagick
-                    time)
+                    time clang-tidy)

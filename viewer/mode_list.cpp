@@ -5,8 +5,8 @@
 #include "graphics/vesa_modes.h"
 #include "runtime/console/format_output.h"
 #include "runtime/files/fatal_exit.h"
-#include "runtime/types.h"
 #include "runtime/runtime.h"
+#include "runtime/types.h"
 #include "viewer/viewer.h"
 
 namespace viewer {

@@ -1,6 +1,7 @@
 #include "viewer/splash.h"
 
 #include <array>
+#include <cstddef>
 
 #include "graphics/font_renderer.h"
 #include "graphics/fonts/fonts.h"
@@ -75,7 +76,7 @@ void EndShow(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v) {
 }
 
 void ShowSplash(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v) {
-  for (uint16_t i = 0; i < kSplashPalette.size(); ++i) v.PALETTE[i] = kSplashPalette[i];
+  for (size_t i = 0; i < kSplashPalette.size(); ++i) v.PALETTE[i] = kSplashPalette[i];
 
   // After the text report the splash needs a graphics mode again: entry 1's. Otherwise it is
   // drawn over the last picture, which stays visible around the box.

@@ -263,32 +263,15 @@ void KeepOrClearLock(PageCache& cache, VmRequest request) {
   }
 }
 
-// The common case, decided without a call: an access within one page whose page sits in the
-// hinted slot, which needs no relocation (slots 1-30) and sets no lock. It has the effects of the
-// full path; nullptr sends every other access there, with nothing changed.
-inline uint8_t* HintedHit(FileRuntime& rt, uint8_t handle, uint32_t offset, VmRequest request) {
-  PageCache& cache = rt.pages;
-  const uint16_t count = request & kVmCountMask;
-  const uint16_t flags = request & kVmFlagMask;
-  const uint16_t in_page = static_cast<uint16_t>(offset % kPageBytes);
-  const uint8_t slot = cache.hint;
-  if (count == 0 || in_page + count > kPageBytes || (flags & VM_LOCK) != 0 || slot == 0 ||
-      slot == kLastSlot ||
-      cache.keys[slot] != MakePageKey(handle, static_cast<uint16_t>(offset / kPageBytes))) {
-    return nullptr;
-  }
-  if (flags != VM_SOURCE && cache.lock_first >= 0) {
-    cache.lock_first = -1;
-    cache.lock_last = -1;
-  }
-  if (HandleRecord* record = RecordOf(rt, handle)) {
-    if (record->recorded_size < offset + count) record->recorded_size = offset + count;
-  }
-  if ((flags & VM_WRITE) != 0) MarkWritten(cache, slot, static_cast<uint16_t>(in_page + count));
-  return SlotBuffer(cache, slot) + in_page;
+}  // namespace
+
+void InitPageCache(PageCache& cache) {
+  cache = PageCache{};
 }
 
-[[gnu::noinline]] uint8_t* FullVmref(FileRuntime& rt, VmAddress address, VmRequest request) {
+namespace vmref_detail {
+
+uint8_t* FullVmref(FileRuntime& rt, VmAddress address, VmRequest request) {
   InstallHook(rt);
   const uint16_t count = request & kVmCountMask;
   if (address < kMemoryFormLimit) return platform::RealPointer(rt.pc, address, count);
@@ -301,34 +284,14 @@ inline uint8_t* HintedHit(FileRuntime& rt, uint8_t handle, uint32_t offset, VmRe
   return Access(rt, handle, address & kVmOffsetMask, count, request & kVmFlagMask);
 }
 
-[[gnu::noinline]] uint8_t* FullVmrefh(FileRuntime& rt, HandleAddress address, VmRequest request) {
+uint8_t* FullVmrefh(FileRuntime& rt, HandleAddress address, VmRequest request) {
   InstallHook(rt);
   KeepOrClearLock(rt.pages, request);
   return Access(rt, static_cast<uint8_t>(address >> kVmUnitShift), address & kVmOffsetMask,
                 request & kVmCountMask, request & kVmFlagMask);
 }
 
-}  // namespace
-
-void InitPageCache(PageCache& cache) {
-  cache = PageCache{};
-}
-
-uint8_t* VMREF(FileRuntime& rt, VmAddress address, VmRequest request) {
-  if (address >= kMemoryFormLimit && rt.pages.hook_installed) {
-    const uint8_t handle = rt.units.units[address >> kVmUnitShift].handle;
-    if (uint8_t* hit = HintedHit(rt, handle, address & kVmOffsetMask, request)) return hit;
-  }
-  return FullVmref(rt, address, request);
-}
-
-uint8_t* VMREFH(FileRuntime& rt, HandleAddress address, VmRequest request) {
-  if (rt.pages.hook_installed) {
-    const uint8_t handle = static_cast<uint8_t>(address >> kVmUnitShift);
-    if (uint8_t* hit = HintedHit(rt, handle, address & kVmOffsetMask, request)) return hit;
-  }
-  return FullVmrefh(rt, address, request);
-}
+}  // namespace vmref_detail
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/files/file_runtime.h"
 #include "runtime/files/vmref_state.h"
 #include "runtime/types.h"
 
@@ -38,9 +39,9 @@ inline uint8_t* SlotBuffer(PageCache& cache, uint16_t slot) {
 // (in-page + count > 1024), and an access whose offset + count exceeds 2^25. The scratch page,
 // cleared the same way, is also the answer after a failure (a message then goes to DOS handle 2).
 // Bytes of a page beyond the file's end read as zeros.
-uint8_t* VMREF(FileRuntime& rt, VmAddress address, VmRequest request);
+inline uint8_t* VMREF(FileRuntime& rt, VmAddress address, VmRequest request);
 // The same with a DOS handle in bits 25-31, without the unit lookup and the memory form.
-uint8_t* VMREFH(FileRuntime& rt, HandleAddress address, VmRequest request);
+inline uint8_t* VMREFH(FileRuntime& rt, HandleAddress address, VmRequest request);
 
 // Writes back every dirty page.
 void FlushDirtyPages(FileRuntime& rt);
@@ -57,5 +58,68 @@ void SetFileLength(FileRuntime& rt, uint8_t handle);
 // ExitChainA's hook, installed by the first VMREF or VMREFH call: writes back every dirty page,
 // then sets the length of every written file on handles 5-19.
 void PageWriteBackHook(FileRuntime& rt);
+
+namespace vmref_detail {
+
+// Every access the inline path below does not take: the whole algorithm, out of line.
+uint8_t* FullVmref(FileRuntime& rt, VmAddress address, VmRequest request);
+uint8_t* FullVmrefh(FileRuntime& rt, HandleAddress address, VmRequest request);
+
+// The common case, decided inline in the caller: an access within one page whose page sits in
+// the slot of the last access, or in the slot after it (where a page-crossing access put the
+// next page), in slots 1-30 (so no relocation), with no lock asked for. Keys are unique, so the
+// slot found is the one the full lookup would find, and the effects are those of the full path.
+// nullptr sends every other access there, with nothing changed.
+inline uint8_t* HintedHit(FileRuntime& rt, uint8_t handle, uint32_t offset, VmRequest request) {
+  PageCache& cache = rt.pages;
+  const uint16_t count = request & kVmCountMask;
+  const uint16_t flags = request & kVmFlagMask;
+  const uint16_t in_page = static_cast<uint16_t>(offset % kPageBytes);
+  if (count == 0 || in_page + count > kPageBytes || (flags & VM_LOCK) != 0) return nullptr;
+  const PageKey key = MakePageKey(handle, static_cast<uint16_t>(offset / kPageBytes));
+  uint8_t slot = cache.hint;
+  if (cache.keys[slot] != key) {
+    ++slot;
+    if (slot >= kPageSlots - 1 || cache.keys[slot] != key) return nullptr;
+    cache.hint = slot;
+  }
+  if (slot == 0 || slot == kPageSlots - 1) return nullptr;
+  if (flags != VM_SOURCE && cache.lock_first >= 0) {
+    cache.lock_first = -1;
+    cache.lock_last = -1;
+  }
+  if (handle < kHandleRecords) {
+    HandleRecord& record = rt.units.handles[handle];
+    if (record.recorded_size < offset + count) record.recorded_size = offset + count;
+  }
+  if ((flags & VM_WRITE) != 0) {
+    PageSlot& descriptor = cache.slots[slot];
+    descriptor.flags |= page_flag::kDirty;
+    if (descriptor.valid < in_page + count) descriptor.valid = static_cast<uint16_t>(in_page + count);
+  }
+  return SlotBuffer(cache, slot) + in_page;
+}
+
+}  // namespace vmref_detail
+
+inline uint8_t* VMREF(FileRuntime& rt, VmAddress address, VmRequest request) {
+  if (address >= kMemoryFormLimit && rt.pages.hook_installed) {
+    const uint8_t handle = rt.units.units[address >> kVmUnitShift].handle;
+    if (uint8_t* hit = vmref_detail::HintedHit(rt, handle, address & kVmOffsetMask, request)) {
+      return hit;
+    }
+  }
+  return vmref_detail::FullVmref(rt, address, request);
+}
+
+inline uint8_t* VMREFH(FileRuntime& rt, HandleAddress address, VmRequest request) {
+  if (rt.pages.hook_installed) {
+    const uint8_t handle = static_cast<uint8_t>(address >> kVmUnitShift);
+    if (uint8_t* hit = vmref_detail::HintedHit(rt, handle, address & kVmOffsetMask, request)) {
+      return hit;
+    }
+  }
+  return vmref_detail::FullVmrefh(rt, address, request);
+}
 
 }  // namespace runtime

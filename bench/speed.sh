@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The speed goals in one command: ./bench/speed.sh [RUNS]   (RUNS >= 5, default 5)
+#
+# 1. A whole headless run of torv (TORV_DISPLAY=none TORV_CLOCK=virtual, standard input
+#    /dev/null, NOSPLASH.STN present, FILE_DELAY 0) over each of three files made here — a
+#    4000 x 3000 noise still, a 2000 x 2000 photo-like still and a 100-frame 640 x 480 animation —
+#    beside giflib's DGifSlurp decode of the same file, both built with the same flags (-O3
+#    -DNDEBUG, the Release type); the median wall time of RUNS runs of each and their ratio
+#    (goals: under 0.7 each; beyond that 0.55 noise, 0.6 photo, 0.33 animation).
+# 2. The peak resident memory of each run (goal: under 16 MiB).
+# 3. The processor time of a whole run over a 640 x 480 still with a snapshot directory: an upper
+#    bound of start-up to the first snapshot (goal: under 10 ms).
+# 4. bench_vmref: VMREF's 3-byte access at every offset of a 16 MiB file beside a flat array
+#    (goal: at least a quarter of the array's rate).
+#
+# giflib (Debian's libgif-dev) is needed by this benchmark only: installed when missing and root.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+runs="${1:-5}"
+[ "$runs" -ge 5 ] || { echo "speed.sh: at least 5 runs" >&2; exit 2; }
+build="$here/build-speed"
+flags="-O3 -DNDEBUG"
+
+. "$here/scripts/deps.sh"
+torv_need_packages "${TORV_BUILD_PACKAGES[@]}" libbenchmark-dev libgif-dev time
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORV_TESTS=OFF \
+  -DTORV_BENCH=ON >/dev/null
+cmake --build "$build" -j 6 --target torv gen_bench_gifs bench_vmref >/dev/null
+
+work="$(mktemp -d /tmp/torv-speed-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+cc $flags -o "$work/giflib_decode" "$here/bench/giflib_decode.c" -lgif
+"$build/gen_bench_gifs" "$work" speed >"$work/made"
+: >"$work/NOSPLASH.STN"
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# One whole run: "wall_ms user_ms sys_ms peak_kb exit".
+torv_run() {
+  local name="$1" code=0
+  (cd "$work" && TORV_DISPLAY=none TORV_CLOCK=virtual /usr/bin/time -f "%e %U %S %M" \
+    -o "$work/time" "$build/torv" "$name" 0 </dev/null >/dev/null 2>"$work/$name.err") || code=$?
+  awk -v c="$code" '{ printf "%.2f %.2f %.2f %d %d\n", $1 * 1000, $2 * 1000, $3 * 1000, $4, c }' \
+    "$work/time"
+}
+
+# Wall time in ms of a run, measured around the process (the time tool rounds to 10 ms).
+torv_wall() {
+  local name="$1" start end
+  start="$(date +%s%N)"
+  (cd "$work" && TORV_DISPLAY=none TORV_CLOCK=virtual "$build/torv" "$name" 0 \
+    </dev/null >/dev/null 2>/dev/null) || true
+  end="$(date +%s%N)"
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", (b - a) / 1e6 }'
+}
+
+printf '%-12s %10s %10s %7s %9s %s\n' file torv_ms giflib_ms ratio peak_KiB notes
+for name in noise photo anim640; do
+  : >"$work/torv_ms"
+  : >"$work/giflib_ms"
+  for _ in $(seq "$runs"); do
+    torv_wall "$name" >>"$work/torv_ms"
+    read -r _ giflib_ms _ checksum < <("$work/giflib_decode" 1 "$work/$name.gif")
+    echo "$giflib_ms" >>"$work/giflib_ms"
+  done
+  read -r _ _ _ peak code < <(torv_run "$name")
+  torv_ms="$(median <"$work/torv_ms")"
+  giflib_ms="$(median <"$work/giflib_ms")"
+  made="$(awk -v f="$name.gif" '$1 == f { print $2 }' "$work/made")"
+  notes="exit $code"
+  [ "$checksum" = "$made" ] || notes="$notes; giflib pixels DIFFER from the made ones"
+  ratio="$(awk -v a="$torv_ms" -v b="$giflib_ms" 'BEGIN { printf "%.3f", a / b }')"
+  printf '%-12s %10s %10s %7s %9s %s\n' "$name.gif" "$torv_ms" "$giflib_ms" "$ratio" "$peak" \
+    "$notes"
+done
+
+# Start-up to the first snapshot: the whole run's processor time over a 640 x 480 still, taken
+# from the shell's account of its children (microseconds, where the time tool counts in 10 ms).
+mkdir -p "$work/shots"
+cp "$here/samples/testcard.gif" "$work/card.gif"
+: >"$work/cpu_ms"
+for _ in $(seq "$runs"); do
+  rm -f "$work/shots/"*
+  (cd "$work" && TORV_DISPLAY=none TORV_CLOCK=virtual TORV_SNAPSHOT="$work/shots" \
+    "$build/torv" card 0 </dev/null >/dev/null 2>&1 || true; times) | tail -1 |
+    awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.2f\n", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) * 1000 }' \
+    >>"$work/cpu_ms"
+done
+echo "640x480 still, whole run with its snapshot: median processor time $(median <"$work/cpu_ms") ms" \
+  "($(ls "$work/shots" | wc -l) snapshot(s))"
+
+"$build/bench_vmref" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+  2>/dev/null | awk '/_median/ { for (i = 1; i <= NF; ++i) if ($i ~ /bytes_per_second/) r[$1] = $i }
+    END { for (k in r) print k, r[k] }' | sort
