@@ -367,6 +367,20 @@ TEST(ScanlineWriter, NoWindowSegmentWritesNothing) {
   EXPECT_EQ(s.Difference(), -1);
 }
 
+// Mode information without a pixel size: its pixels are written as bytes, one after another.
+TEST(ScanlineWriter, AModeWithoutAPixelSizeWritesBytes) {
+  Screen s(platform::SvgaAdapter(), 0x101, 8, kWidth);
+  graphics::SetModeByte(s.pc.g.screen, mi::kBitsPerPixel, 0);
+  s.pc.g.screen.bytes_per_pixel = 0;
+  const std::vector<uint8_t> row = Indices(3);
+  PutPixelRow(s.pc.g, 10, 2, row.data(), 3);
+  FillPixelRow(s.pc.g, 20, 2, 9, 2);
+  s.model.ByteRow(10, 2, row.data(), 3);
+  s.model.bytes[2 * kWidth + 20] = s.model.bytes[2 * kWidth + 21] = 9;
+  const int64_t diff = s.Difference();
+  EXPECT_EQ(diff, -1) << DifferenceAt(s.pc, s.model, diff);
+}
+
 TEST(ScanlineWriter, AWindowSmallerThanItsGranularityGetsNoByteOutsideIt) {
   // Mode information that no card gives: a 32 KB window stepping by 64 KB. Byte 50,000 then
   // lies past the window at every position, so nothing is written rather than a byte beyond

@@ -205,6 +205,9 @@ TEST(SetVideoMode, DescribesTheModeInEffect) {
        0x1FF, {3, 0x08, 80, 25, 0xB800, 160, 8, 1, 65535, 8, 8, 16}, 3},
       {"a VESA number without a VESA BIOS", platform::VgaAdapter(), 0x101,
        {3, 0x08, 80, 25, 0xB800, 160, 8, 1, 65535, 8, 8, 16}, 3},
+      // The BIOS reports the mode without the keep-memory bit, so the mode is described as 0x13.
+      {"0x93: 0x13 keeping video memory", platform::VgaAdapter(), 0x93,
+       {0x13, 0x18, 320, 200, 0xA000, 320, 8, 1, 65535, 8, 8, 8}, 0x13},
       {"0x12 from the BIOS: 80 columns of 8 pixels, 30 rows of 16 lines", platform::VgaAdapter(),
        0x12, {0x12, 0x18, 640, 480, 0xA000, 640, 8, 1, 65535, 8, 8, 16}, 0x12},
       {"0x07: 9-pixel cells, bit 0 not copied", platform::VgaAdapter(), 0x07,
