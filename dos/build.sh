@@ -10,7 +10,7 @@ out="$here/build/dos"
 rm -rf "$out/obj"
 mkdir -p "$out/obj"
 
-sources=("$here"/dos/startup.S "$here"/runtime/*.cpp "$here"/runtime/*/*.cpp "$here"/graphics/*.cpp
+sources=("$here"/dos/*.S "$here"/runtime/*.cpp "$here"/runtime/*/*.cpp "$here"/graphics/*.cpp
   "$here"/graphics/*/*.cpp "$here"/viewer/*.cpp "$here"/dos/*.cpp "$here"/dos/platform/*.cpp)
 
 objects=()

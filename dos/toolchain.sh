@@ -32,7 +32,7 @@ dos_link() {
   shift 2
   # The stack is 8 KB (dos/torv.ld); no single frame may take a quarter of it.
   local largest frame_bytes
-  largest="$(for o in "$@"; do [ -f "${o%.o}.su" ] && cat "${o%.o}.su"; done | sort -t$'\t' -k2 -n | tail -1)"
+  largest="$(for o in "$@"; do if [ -f "${o%.o}.su" ]; then cat "${o%.o}.su"; fi; done | sort -t$'\t' -k2 -n | tail -1)"
   frame_bytes="$(printf '%s' "$largest" | cut -f2)"
   echo "$name.EXE largest stack frame: ${frame_bytes:-0} bytes ($(printf '%s' "$largest" | cut -f1))"
   if [ "${frame_bytes:-0}" -gt 2048 ]; then
