@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole suite twice: a normal g++ build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build. clang must compile it cleanly first; the
-# output ends with ctest's summary of the sanitizer run.
+# AddressSanitizer + UndefinedBehaviorSanitizer build. clang (Release) and g++ in the Release
+# type (-O3, whose optimiser makes warnings of its own) must compile it cleanly first; the output
+# ends with ctest's summary of the sanitizer run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/scripts/deps.sh"
@@ -16,9 +17,15 @@ build_and_test() {
   (cd "$here/$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
 }
 
-echo "== build-clang (compile only)"
-CXX=clang++ cmake -S "$here" -B "$here/build-clang" -G Ninja -DTORV_BENCH=OFF >/dev/null
+echo "== build-clang (Release, compile only)"
+CXX=clang++ cmake -S "$here" -B "$here/build-clang" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTORV_BENCH=OFF >/dev/null
 cmake --build "$here/build-clang" -j "$jobs"
+
+echo "== build-release (g++ Release, compile only)"
+cmake -S "$here" -B "$here/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORV_BENCH=OFF \
+  >/dev/null
+cmake --build "$here/build-release" -j "$jobs"
 
 build_and_test build -DTORV_TESTS=ON -DTORV_BENCH=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

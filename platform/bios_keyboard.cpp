@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/display.h"
 #include "platform/machine.h"
 #include "platform/real_memory.h"
 #include "platform/terminal.h"
@@ -106,10 +107,12 @@ bool HasEnhancedServices(Machine& pc) {
   return pc.config.keyboard_bios == KeyboardBiosKind::kEnhanced;
 }
 
-// Waits for check to find a key, pumping the console; false when no key can ever come.
+// Waits for check to find a key, pumping the console; false when no key can ever come. Each round
+// is a wait for the screen: snapshots and the display's refresh.
 template <typename Check>
 bool WaitForKey(Machine& pc, Check check, uint16_t* word) {
   for (;;) {
+    ScreenAtWait(pc);
     PumpConsoleKeys(pc);
     if (check(pc, word)) return true;
     if (!ConsoleCanDeliverKeys(pc)) return false;
@@ -181,6 +184,22 @@ void PumpConsoleKeys(Machine& pc) {
 
 bool KeyArrived(Machine& pc, uint16_t word) { return StoreKeystroke(pc, word) == 0; }
 
+void TakeTypedKeys(Machine& pc) {
+  KeyboardState& kb = pc.keyboard;
+  if (!ConsoleCanDeliverKeys(pc)) return;
+  const KeyWordSink sink{&EmitToBuffer, &pc};
+  for (;;) {
+    pollfd p{kb.terminal_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
+    uint8_t bytes[64];
+    const ssize_t n = read(kb.terminal_fd, bytes, sizeof bytes);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) FeedTerminalByte(kb.decoder, bytes[i], sink);
+  }
+  // A sequence begun before now is decided as it stands.
+  if (TerminalPending(kb.decoder)) TerminalQuiet(kb.decoder, sink);
+}
+
 // INT 16h AH=00h: read keystroke.
 uint16_t ReadKeystroke(Machine& pc) {
   uint16_t word = 0;
@@ -191,6 +210,7 @@ uint16_t ReadKeystroke(Machine& pc) {
 
 // INT 16h AH=01h: check for keystroke.
 bool CheckKeystroke(Machine& pc, uint16_t* word) {
+  ScreenAtWait(pc);
   PumpConsoleKeys(pc);
   return CheckPlain(pc, word);
 }
@@ -222,6 +242,7 @@ uint16_t ReadEnhancedKeystroke(Machine& pc) {
 // INT 16h AH=11h: check for enhanced keystroke.
 bool CheckEnhancedKeystroke(Machine& pc, uint16_t* word) {
   if (!HasEnhancedServices(pc)) return false;
+  ScreenAtWait(pc);
   PumpConsoleKeys(pc);
   return PeekWord(pc, word);
 }

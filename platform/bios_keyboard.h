@@ -62,4 +62,10 @@ uint16_t GetExtendedShiftFlags(Machine& pc);
 // (the key lost, as a BIOS beeps) when the buffer is full.
 bool KeyArrived(Machine& pc, uint16_t word);
 
+// The keyboard interrupt, caught up: every key the console has sent so far reaches the buffer
+// now, as on a PC each would have the moment it was typed, and a key that finds the buffer full
+// is lost. (Otherwise keys are fetched when the program asks for one, and what does not fit waits
+// in the console.) A program that empties the buffer right after finds no key typed before.
+void TakeTypedKeys(Machine& pc);
+
 }  // namespace platform

@@ -1,11 +1,13 @@
 #include "platform/bios_video.h"
 
-#include <stdio.h>
 #include <unistd.h>
 
 #include "platform/bios_video_state.h"
 #include "platform/machine.h"
 #include "platform/real_memory.h"
+#include "platform/terminal.h"
+#include "platform/vesa_bios_state.h"
+#include "platform/video_adapter.h"
 
 namespace platform {
 
@@ -17,28 +19,84 @@ uint16_t CursorOffset(uint8_t page) {
   return static_cast<uint16_t>(bda::kCursorPositions + 2 * (page < kVideoPages ? page : 0));
 }
 
-void WriteAllBytes(int fd, const char* bytes, int count) {
-  while (count > 0) {
-    const ssize_t n = write(fd, bytes, static_cast<size_t>(count));
-    if (n <= 0) return;
-    bytes += n;
-    count -= static_cast<int>(n);
-  }
+// The geometry of each standard mode as a VGA BIOS sets it up.
+struct BiosMode {
+  bool exists = false;
+  PixelFormat format = PixelFormat::kText;
+  uint8_t columns = 0;
+  uint8_t rows = 0;
+  uint8_t char_height = 0;  // scan lines of the BIOS font
+  uint16_t width = 0;       // pixels, or columns in text modes
+  uint16_t height = 0;      // pixels, or rows in text modes
+  uint16_t bytes_per_line = 0;
+  uint32_t aperture = 0;
+  uint16_t page_bytes = 0;  // 0040:004C
+};
+
+constexpr BiosMode Text(uint8_t columns, uint32_t aperture, uint16_t page_bytes) {
+  return BiosMode{true, PixelFormat::kText, columns, 25, 16, columns, 25,
+                  static_cast<uint16_t>(2 * columns), aperture, page_bytes};
 }
+
+constexpr BiosMode Pixels(PixelFormat format, uint8_t columns, uint8_t rows, uint8_t char_height,
+                          uint16_t bytes_per_line, uint32_t aperture, uint16_t page_bytes) {
+  return BiosMode{true, format, columns, rows, char_height, static_cast<uint16_t>(columns * 8),
+                  static_cast<uint16_t>(rows * char_height), bytes_per_line, aperture,
+                  page_bytes};
+}
+
+constexpr uint32_t kA000 = kWindowApertureLinear;
+constexpr uint32_t kB800 = kColourTextLinear;
+
+// Modes 08h-0Ch are reserved numbers that a VGA does not have. The 16-colour modes keep 8 pixels
+// a byte in each of four planes; the adapter shows their memory as one flat array.
+constexpr BiosMode kBiosModes[kLastBiosMode + 1] = {
+    Text(40, kB800, 2048),                                           // 00h 40 x 25 text
+    Text(40, kB800, 2048),                                           // 01h
+    Text(80, kB800, 4096),                                           // 02h 80 x 25 text
+    Text(80, kB800, 4096),                                           // 03h
+    Pixels(PixelFormat::kCga, 40, 25, 8, 80, kB800, 16384),          // 04h 320 x 200, 4 colours
+    Pixels(PixelFormat::kCga, 40, 25, 8, 80, kB800, 16384),          // 05h
+    Pixels(PixelFormat::kCga, 80, 25, 8, 80, kB800, 16384),          // 06h 640 x 200, 2 colours
+    Text(80, kMonoTextLinear, 4096),                                 // 07h monochrome text
+    {}, {}, {}, {}, {},                                              // 08h-0Ch
+    Pixels(PixelFormat::kPlanar, 40, 25, 8, 40, kA000, 8192),        // 0Dh 320 x 200, 16 colours
+    Pixels(PixelFormat::kPlanar, 80, 25, 8, 80, kA000, 16384),       // 0Eh 640 x 200, 16 colours
+    Pixels(PixelFormat::kPlanar, 80, 25, 14, 80, kA000, 32768),      // 0Fh 640 x 350 monochrome
+    Pixels(PixelFormat::kPlanar, 80, 25, 14, 80, kA000, 32768),      // 10h 640 x 350, 16 colours
+    Pixels(PixelFormat::kPlanar, 80, 30, 16, 80, kA000, 38400),      // 11h 640 x 480, 2 colours
+    Pixels(PixelFormat::kPlanar, 80, 30, 16, 80, kA000, 38400),      // 12h 640 x 480, 16 colours
+    Pixels(PixelFormat::kIndexed8, 40, 25, 8, 320, kA000, 64000),    // 13h 320 x 200, 256 colours
+    Text(132, kB800, 8192),                                          // 14h 132 x 25 text
+};
+
+// The power-on cursor shape: lines 6 and 7 of the cell, as the BIOS data area keeps it.
+constexpr uint16_t kCursorShape = 0x0607;
 
 }  // namespace
 
+bool IsBiosVideoMode(uint8_t number) {
+  return number <= kLastBiosMode && kBiosModes[number].exists;
+}
+
+void SetBiosDataForMode(Machine& pc, uint8_t mode, uint8_t columns, uint8_t rows,
+                        uint8_t char_height, uint16_t page_bytes) {
+  WriteRealByte(pc, kBda, bda::kVideoMode, mode);
+  WriteRealWord(pc, kBda, bda::kVideoColumns, columns);
+  WriteRealWord(pc, kBda, bda::kVideoPageBytes, page_bytes);
+  WriteRealWord(pc, kBda, bda::kVideoPageStart, 0);
+  for (uint8_t page = 0; page < kVideoPages; ++page) WriteRealWord(pc, kBda, CursorOffset(page), 0);
+  WriteRealWord(pc, kBda, bda::kCursorShape, kCursorShape);
+  WriteRealByte(pc, kBda, bda::kActivePage, 0);
+  WriteRealByte(pc, kBda, bda::kVideoRowsLess1, static_cast<uint8_t>(rows - 1));
+  WriteRealWord(pc, kBda, bda::kFontHeight, char_height);
+}
+
 void InitBiosVideo(Machine& pc) {
   pc.video = BiosVideoState{};
-  WriteRealByte(pc, kBda, bda::kVideoMode, 0x03);
-  WriteRealWord(pc, kBda, bda::kVideoColumns, 80);
-  WriteRealWord(pc, kBda, bda::kVideoPageBytes, 4096);
-  for (uint8_t page = 0; page < kVideoPages; ++page) WriteRealWord(pc, kBda, CursorOffset(page), 0);
-  WriteRealWord(pc, kBda, bda::kCursorShape, 0x0607);
-  WriteRealByte(pc, kBda, bda::kActivePage, 0);
   WriteRealWord(pc, kBda, bda::kCrtcPort, 0x03D4);
-  WriteRealByte(pc, kBda, bda::kVideoRowsLess1, 24);
-  WriteRealWord(pc, kBda, bda::kFontHeight, 16);
+  // Power-on: mode 3, set by the BIOS's own start-up.
+  SetBiosVideoMode(pc, 0x03);
   if (pc.config.terminal_display && isatty(pc.config.stdout_fd)) {
     pc.video.terminal_fd = pc.config.stdout_fd;
   }
@@ -49,9 +107,7 @@ void SetCursorPosition(Machine& pc, uint8_t page, uint8_t row, uint8_t column) {
   if (page >= kVideoPages) return;
   WriteRealWord(pc, kBda, CursorOffset(page), static_cast<uint16_t>(row << 8 | column));
   if (pc.video.terminal_fd < 0 || page != ReadRealByte(pc, kBda, bda::kActivePage)) return;
-  char sequence[16];
-  const int n = snprintf(sequence, sizeof sequence, "\x1b[%u;%uH", row + 1u, column + 1u);
-  WriteAllBytes(pc.video.terminal_fd, sequence, n);
+  MoveTerminalCursor(pc.video.terminal_fd, row, column);
 }
 
 // INT 10h AH=03h: get cursor position and shape.
@@ -66,6 +122,52 @@ VideoModeInfo GetVideoMode(Machine& pc) {
   return VideoModeInfo{static_cast<uint8_t>(ReadRealByte(pc, kBda, bda::kVideoMode) & 0x7F),
                        ReadRealByte(pc, kBda, bda::kVideoColumns),
                        ReadRealByte(pc, kBda, bda::kActivePage)};
+}
+
+// INT 10h AH=00h: set video mode.
+void SetBiosVideoMode(Machine& pc, uint8_t mode) {
+  const bool keep_memory = (mode & 0x80) != 0;
+  const uint8_t number = mode & 0x7F;
+  if (!IsBiosVideoMode(number)) return;
+  const BiosMode& m = kBiosModes[number];
+  ScreenLayout layout;
+  layout.format = m.format;
+  layout.width = m.width;
+  layout.height = m.height;
+  layout.bytes_per_line = m.bytes_per_line;
+  layout.aperture_linear = m.aperture;
+  layout.aperture_bytes = m.aperture == kA000 ? kWindowApertureBytes : kTextBufferBytes;
+  layout.windowed = m.aperture == kA000;
+  SetAdapterLayout(pc, layout, keep_memory);
+  pc.vesa.current_mode = 0;
+  SetBiosDataForMode(pc, number, m.columns, m.rows, m.char_height, m.page_bytes);
+  // Bit 7 of 0040:0087: the last mode set kept video memory.
+  const uint8_t control = ReadRealByte(pc, kBda, bda::kVideoControl);
+  WriteRealByte(pc, kBda, bda::kVideoControl,
+                static_cast<uint8_t>(keep_memory ? control | 0x80 : control & 0x7F));
+}
+
+// INT 10h AX=1130h: get font information.
+FontInformation GetFontInformation(Machine& pc, uint8_t font) {
+  (void)font;
+  return FontInformation{true, ReadRealWord(pc, kBda, bda::kFontHeight),
+                         ReadRealByte(pc, kBda, bda::kVideoRowsLess1)};
+}
+
+// INT 10h AX=1012h: set block of DAC registers.
+void SetDacBlock(Machine& pc, uint16_t first, uint16_t count, const uint8_t* rgb6) {
+  for (uint32_t i = 0; i < count && first + i < kDacEntries; ++i) {
+    SetDacRegister(pc, static_cast<uint8_t>(first + i), rgb6[3 * i], rgb6[3 * i + 1],
+                   rgb6[3 * i + 2]);
+  }
+}
+
+// INT 10h AX=1017h: read block of DAC registers.
+void GetDacBlock(Machine& pc, uint16_t first, uint16_t count, uint8_t* rgb6) {
+  const DacTable& dac = AdapterDac(pc);
+  for (uint32_t i = 0; i < count && first + i < kDacEntries; ++i) {
+    for (int c = 0; c < 3; ++c) rgb6[3 * i + c] = dac[3 * (first + i) + c];
+  }
 }
 
 }  // namespace platform

@@ -14,15 +14,18 @@ namespace bda {
 inline constexpr uint16_t kVideoMode = 0x0049;
 inline constexpr uint16_t kVideoColumns = 0x004A;
 inline constexpr uint16_t kVideoPageBytes = 0x004C;
+inline constexpr uint16_t kVideoPageStart = 0x004E;
 inline constexpr uint16_t kCursorPositions = 0x0050;  // eight words, one a page
 inline constexpr uint16_t kCursorShape = 0x0060;
 inline constexpr uint16_t kActivePage = 0x0062;
 inline constexpr uint16_t kCrtcPort = 0x0063;
 inline constexpr uint16_t kVideoRowsLess1 = 0x0084;
 inline constexpr uint16_t kFontHeight = 0x0085;
+inline constexpr uint16_t kVideoControl = 0x0087;  // bit 7: the last mode set kept video memory
 }  // namespace bda
 
 inline constexpr uint8_t kVideoPages = 8;
+inline constexpr uint8_t kLastBiosMode = 0x14;
 
 struct CursorInfo {
   uint8_t row = 0;       // DH
@@ -47,7 +50,7 @@ VideoModeInfo GetVideoMode(Machine& pc);
 
 // INT 10h AH=00h: set video mode (AL, 0x00-0x14; bit 7 keeps video memory). The mode's geometry
 // comes from the standard BIOS table; the DAC gets the standard VGA default palette. Unknown
-// numbers set nothing.
+// numbers (above 0x14, and 0x08-0x0C, which a VGA does not have) set nothing.
 void SetBiosVideoMode(Machine& pc, uint8_t mode);
 
 struct FontInformation {

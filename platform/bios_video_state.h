@@ -2,6 +2,8 @@
 // area; what is kept here is where the terminal's cursor is moved.
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
 
 struct Machine;
@@ -12,5 +14,13 @@ struct BiosVideoState {
 };
 
 void InitBiosVideo(Machine& pc);
+
+// True for the numbers 0x00-0x14 that INT 10h AH=00h sets (0x08-0x0C do not exist on a VGA).
+bool IsBiosVideoMode(uint8_t number);
+
+// The BIOS data area after a mode set: mode byte, columns, page size, every cursor at the
+// top-left cell, page 0, rows - 1 and the font height. The VESA BIOS calls it for its modes too.
+void SetBiosDataForMode(Machine& pc, uint8_t mode, uint8_t columns, uint8_t rows,
+                        uint8_t char_height, uint16_t page_bytes);
 
 }  // namespace platform

@@ -9,8 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/display.h"
+#include "platform/bios_keyboard.h"
 #include "platform/dos_names.h"
 #include "platform/dos_process.h"
+#include "platform/dos_vectors.h"
+#include "platform/dos_vectors_state.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -28,47 +32,9 @@ constexpr uint32_t kConName = DeviceName("CON ");
 constexpr uint32_t kNulName = DeviceName("NUL ");
 
 constexpr uint16_t kDriveC = 2;
-constexpr uint16_t kConsoleInfo = device_info::kDevice | device_info::kSpecial |
-                                  device_info::kConsoleOutput | device_info::kConsoleInput;
 constexpr uint16_t kNulInfo = device_info::kDevice | device_info::kNulDevice;
 // A file's word: the drive, and bit 6 until the file is first written.
 constexpr uint16_t kFreshFileInfo = device_info::kNotEof | kDriveC;
-
-// Host failures DOS reports through its critical-error handler.
-bool IsCriticalErrno(int e) {
-  return e == EIO || e == ENXIO || e == ENODEV || e == ENOMEDIUM;
-}
-
-// Critical-error codes (low byte of DI at INT 24h).
-constexpr uint8_t kCriticalNotReady = 0x02;
-constexpr uint8_t kCriticalWriteFault = 0x0A;
-constexpr uint8_t kCriticalReadFault = 0x0B;
-// AH at INT 24h: bit 0 write, bits 1-2 the data area, bits 3-5 fail, retry and ignore allowed,
-// bit 7 a character device.
-constexpr uint8_t kCriticalAllowAll = 0x38;
-constexpr uint8_t kCriticalDataArea = 0x06;
-// A handler that keeps answering "retry" to a failure that stays gets this many tries.
-constexpr int kCriticalRetries = 8;
-
-enum class CriticalOutcome : uint8_t { kRetry, kIgnore, kFail };
-
-CriticalOutcome AskCritical(Machine& pc, bool write, bool device, int error_number) {
-  const uint8_t code =
-      error_number == EIO ? (write ? kCriticalWriteFault : kCriticalReadFault) : kCriticalNotReady;
-  const uint8_t ah = static_cast<uint8_t>(kCriticalAllowAll | kCriticalDataArea |
-                                          (write ? 0x01 : 0x00) | (device ? 0x80 : 0x00));
-  switch (RaiseCriticalError(pc, ah, code)) {
-    case CriticalAnswer::kRetry:
-      return CriticalOutcome::kRetry;
-    case CriticalAnswer::kIgnore:
-      return CriticalOutcome::kIgnore;
-    case CriticalAnswer::kAbort:
-      Terminate(pc, 1);
-    case CriticalAnswer::kFail:
-      break;
-  }
-  return CriticalOutcome::kFail;
-}
 
 DosError ErrorOfErrno(int e) {
   switch (e) {
@@ -148,7 +114,7 @@ void Classify(Machine& pc, int fd, bool owns_fd, DosHandleEntry* entry) {
     entry->identity = HostFileSerial(pc, HostFileKey{st.st_dev, st.st_ino});
   } else if (isatty(fd)) {
     entry->kind = HostKind::kConsole;
-    entry->device_info = kConsoleInfo;
+    entry->device_info = device_info::kCookedConsole;
     entry->identity = kConName;
   } else if (S_ISCHR(st.st_mode) && pc.files.null_rdev_known && st.st_rdev == pc.files.null_rdev) {
     entry->kind = HostKind::kNul;
@@ -162,6 +128,67 @@ void Classify(Machine& pc, int fd, bool owns_fd, DosHandleEntry* entry) {
   }
 }
 
+// The host path that opens the file behind a descriptor anew, with a file pointer of its own.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A standard handle redirected to a file, made what DOS makes of a redirection: a file open for
+// reading and writing whose writes land at the handle's file pointer. The host's append mode
+// (">>") would put every write at the file's end whatever the pointer says, so such a handle gets
+// a descriptor of its own, positioned at the end once, as DOS positions an appended file when it
+// opens it; the shell's descriptor, and every other process's view of it, stays as it was. Two
+// standard handles appending to one file share that descriptor, since appending descriptors put
+// every write after the last one whether they were shared or not. A file the host opened for
+// writing only gets a second descriptor for reads.
+void TakeRedirectedFile(Machine& pc, uint16_t h, int fd) {
+  DosHandleEntry& entry = pc.files.handles[h];
+  if (entry.kind != HostKind::kFile) return;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  if ((flags & O_APPEND) != 0) {
+    for (uint16_t e = 0; e < h; ++e) {
+      const DosHandleEntry& earlier = pc.files.handles[e];
+      if (earlier.kind == HostKind::kFile && earlier.owns_fd && earlier.identity == entry.identity) {
+        entry.fd = dup(earlier.fd);
+        entry.read_fd = earlier.read_fd >= 0 ? dup(earlier.read_fd) : -1;
+        entry.owns_fd = entry.fd >= 0;
+        if (entry.fd < 0) entry.fd = fd;
+        return;
+      }
+    }
+    const std::string path = DescriptorPath(fd);
+    int own = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (own >= 0) {
+      flags = O_RDWR;
+    } else {
+      own = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      flags = O_WRONLY;
+    }
+    if (own < 0) return;  // no descriptor of its own: the host's appending one serves
+    lseek(own, 0, SEEK_END);
+    entry.fd = own;
+    entry.owns_fd = true;
+  }
+  if ((flags & O_ACCMODE) == O_WRONLY) {
+    entry.read_fd = open(DescriptorPath(fd).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  }
+}
+
+// read(2) of a handle: through its read descriptor at the handle's file pointer when it has one.
+ssize_t HostRead(DosHandleEntry& entry, void* buffer, size_t count) {
+  if (entry.read_fd < 0) return read(entry.fd, buffer, count);
+  const off_t at = lseek(entry.fd, 0, SEEK_CUR);
+  if (at < 0) return -1;
+  const ssize_t n = pread(entry.read_fd, buffer, count, at);
+  if (n > 0) lseek(entry.fd, at + n, SEEK_SET);
+  return n;
+}
+
+void CloseEntry(DosHandleEntry& entry) {
+  if (entry.owns_fd && entry.fd >= 0) close(entry.fd);
+  if (entry.read_fd >= 0) close(entry.read_fd);
+  entry = DosHandleEntry{};
+}
+
 void OpenNul(Machine& pc, uint16_t handle) {
   pc.files.handles[handle] = DosHandleEntry{HostKind::kNul, -1, false, kNulInfo, kNulName};
 }
@@ -170,7 +197,8 @@ void OpenNul(Machine& pc, uint16_t handle) {
 // descriptor blocking again; reads of devices poll before they read.
 DosError OpenHost(Machine& pc, const std::string& path, int flags, mode_t mode, bool write,
                   bool device, uint16_t handle) {
-  for (int attempt = 0;; ++attempt) {
+  int retries = 0;
+  for (;;) {
     const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd >= 0) {
       const int fl = fcntl(fd, F_GETFL);
@@ -181,8 +209,10 @@ DosError OpenHost(Machine& pc, const std::string& path, int flags, mode_t mode, 
     const int e = errno;
     if (e == EINTR) continue;
     if (!IsCriticalErrno(e)) return ErrorOfErrno(e);
-    const CriticalOutcome outcome = AskCritical(pc, write, device, e);
-    if (outcome == CriticalOutcome::kRetry && attempt < kCriticalRetries) continue;
+    if (AnswerCriticalError(pc, CriticalFailure{e, write, device}, &retries) ==
+        CriticalOutcome::kRetry) {
+      continue;
+    }
     return DosError::kGeneralFailure;
   }
 }
@@ -213,6 +243,100 @@ DosError BeginOpen(Machine& pc, const char* name, uint16_t* h, ResolvedPath* pat
     *done = true;
   }
   return DosError::kNone;
+}
+
+// ---- Reads of the console device ------------------------------------------------------------
+
+// The next key word of the console (INT 16h AH=01h and 00h, as DOS reads its console), waiting
+// while a key can still come; false when none can.
+bool NextConsoleKey(Machine& pc, uint16_t* word) {
+  for (;;) {
+    if (CheckKeystroke(pc, word)) {
+      ReadKeystroke(pc);
+      return true;
+    }
+    if (!ConsoleCanDeliverKeys(pc)) return false;
+    DosIdle(pc);
+  }
+}
+
+void Echo(Machine& pc, uint16_t handle, const char* bytes, uint16_t count) {
+  uint16_t written = 0;
+  WriteHandle(pc, handle, bytes, count, &written);
+}
+
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+// DOS's line editing of a cooked console read: characters are kept and echoed (a control
+// character as "^" and its letter), Backspace takes back the last one, Esc starts the line anew
+// (echoing "\" and a new line), a full line refuses more with a bell, cursor and function keys
+// are passed over, and Enter ends the line with a carriage return and line feed. When no key can
+// come any more, the line is what was typed.
+void EditConsoleLine(Machine& pc, uint16_t handle, ConsoleInput& in) {
+  in.length = 0;
+  in.given = 0;
+  uint16_t word = 0;
+  while (NextConsoleKey(pc, &word)) {
+    const uint8_t c = static_cast<uint8_t>(word & 0xFF);
+    if (c == 0) continue;
+    if (c == kCarriageReturn) {
+      in.line[in.length++] = kCarriageReturn;
+      in.line[in.length++] = '\n';
+      Echo(pc, handle, "\r\n", 2);
+      return;
+    }
+    if (c == kBackspace) {
+      if (in.length == 0) continue;
+      const bool caret = in.line[--in.length] < 0x20;
+      Echo(pc, handle, "\b \b\b \b", caret ? 6 : 3);
+      continue;
+    }
+    if (c == kEscape) {
+      in.length = 0;
+      Echo(pc, handle, "\\\r\n", 3);
+      continue;
+    }
+    if (in.length == kConsoleLineChars) {
+      Echo(pc, handle, "\a", 1);
+      continue;
+    }
+    in.line[in.length++] = c;
+    const char shown[2] = {c < 0x20 ? '^' : static_cast<char>(c), static_cast<char>(c + 0x40)};
+    Echo(pc, handle, shown, c < 0x20 ? 2 : 1);
+  }
+}
+
+// INT 21h AH=3Fh on the console: cooked, the next part of the current line (a new line is edited
+// once the last one was read out); raw (device-information bit 5), count characters of keys
+// without echo, waiting for each while keys can come.
+uint16_t ReadConsole(Machine& pc, uint16_t handle, const DosHandleEntry& entry, uint8_t* bytes,
+                     uint16_t count) {
+  ConsoleInput& in = pc.files.console;
+  if ((entry.device_info & device_info::kRaw) != 0) {
+    uint16_t done = 0;
+    uint16_t word = 0;
+    while (done < count) {
+      if (in.scan_pending) {
+        bytes[done++] = in.pending_scan;
+        in.scan_pending = false;
+      } else if (NextConsoleKey(pc, &word)) {
+        bytes[done] = static_cast<uint8_t>(word & 0xFF);
+        in.scan_pending = bytes[done++] == 0;
+        in.pending_scan = static_cast<uint8_t>(word >> 8);
+      } else {
+        break;
+      }
+    }
+    return done;
+  }
+  if (in.given == in.length) EditConsoleLine(pc, handle, in);
+  const uint16_t left = static_cast<uint16_t>(in.length - in.given);
+  const uint16_t n = count < left ? count : left;
+  std::memcpy(bytes, in.line.data() + in.given, n);
+  in.given = static_cast<uint16_t>(in.given + n);
+  return n;
 }
 
 enum class CreateKind : uint8_t { kTruncate, kNew };
@@ -269,6 +393,7 @@ void InitDosFiles(Machine& pc) {
       continue;
     }
     Classify(pc, fds[h], false, &pc.files.handles[h]);
+    TakeRedirectedFile(pc, h, fds[h]);
   }
   // AUX and PRN: nothing is attached to them.
   OpenNul(pc, 3);
@@ -276,10 +401,7 @@ void InitDosFiles(Machine& pc) {
 }
 
 void ShutdownDosFiles(Machine& pc) {
-  for (DosHandleEntry& entry : pc.files.handles) {
-    if (entry.owns_fd && entry.fd >= 0) close(entry.fd);
-    entry = DosHandleEntry{};
-  }
+  for (DosHandleEntry& entry : pc.files.handles) CloseEntry(entry);
 }
 
 // INT 21h AH=3Dh: open existing file.
@@ -328,9 +450,16 @@ DosError CreateTempFile(Machine& pc, char* path, uint16_t attributes, uint16_t* 
   ResolvedPath dir;
   if (const DosError e = ResolveDosPath(pc, path, &dir); e != DosError::kNone) return e;
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const uint32_t seed = static_cast<uint32_t>(getpid()) * 2654435761u;
-  for (int attempt = 0; attempt < 4096; ++attempt) {
-    const uint32_t value = seed ^ (++pc.files.temp_counter * 40503u);
+  // Multiplicative hashing by 2^32 and 2^16 divided by the golden ratio: neighbouring process ids
+  // and counter values land far apart, so that names from two runs in one directory seldom meet
+  // and a clash is left behind in a few tries.
+  constexpr uint32_t kProcessSpread = 2654435761u;  // 2^32 / 1.618...
+  constexpr uint32_t kCounterSpread = 40503u;       // 2^16 / 1.618...
+  // Names tried before the directory is taken as full.
+  constexpr int kTempNameTries = 4096;
+  const uint32_t seed = static_cast<uint32_t>(getpid()) * kProcessSpread;
+  for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+    const uint32_t value = seed ^ (++pc.files.temp_counter * kCounterSpread);
     for (int i = 0; i < 8; ++i) path[length + i] = kHex[(value >> (28 - 4 * i)) & 0x0F];
     path[length + 8] = '\0';
     const DosError e = Create(pc, path, attributes, CreateKind::kNew, handle);
@@ -347,8 +476,7 @@ DosError CreateTempFile(Machine& pc, char* path, uint16_t attributes, uint16_t* 
 DosError CloseHandle(Machine& pc, uint16_t handle) {
   DosHandleEntry* entry = Entry(pc, handle);
   if (entry == nullptr) return DosError::kInvalidHandle;
-  if (entry->owns_fd && entry->fd >= 0) close(entry->fd);
-  *entry = DosHandleEntry{};
+  CloseEntry(*entry);
   return DosError::kNone;
 }
 
@@ -358,11 +486,17 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
   *read_count = 0;
   DosHandleEntry* entry = Entry(pc, handle);
   if (entry == nullptr) return DosError::kInvalidHandle;
+  // A read of standard input is a wait for the screen: snapshots and the display's refresh.
+  if (entry->fd == pc.config.stdin_fd) ScreenAtWait(pc);
   if (entry->kind == HostKind::kNul || count == 0) return DosError::kNone;
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
+  if (entry->kind == HostKind::kConsole) {
+    *read_count = ReadConsole(pc, handle, *entry, bytes, count);
+    return DosError::kNone;
+  }
   const bool device = entry->kind != HostKind::kFile;
   uint16_t done = 0;
-  int attempt = 0;
+  int retries = 0;
   while (done < count) {
     if (device) {
       pollfd p{entry->fd, POLLIN, 0};
@@ -370,7 +504,7 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) break;
     }
-    const ssize_t n = read(entry->fd, bytes + done, count - done);
+    const ssize_t n = HostRead(*entry, bytes + done, count - done);
     if (n < 0) {
       const int e = errno;
       if (e == EINTR) continue;
@@ -379,8 +513,9 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
         if (done > 0) break;
         return ErrorOfErrno(e);
       }
-      const CriticalOutcome outcome = AskCritical(pc, false, device, e);
-      if (outcome == CriticalOutcome::kRetry && ++attempt <= kCriticalRetries) continue;
+      const CriticalOutcome outcome =
+          AnswerCriticalError(pc, CriticalFailure{e, false, device}, &retries);
+      if (outcome == CriticalOutcome::kRetry) continue;
       if (outcome == CriticalOutcome::kIgnore) break;
       return DosError::kGeneralFailure;
     }
@@ -412,7 +547,7 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   uint16_t done = 0;
-  int attempt = 0;
+  int retries = 0;
   while (done < count) {
     const ssize_t n = write(entry->fd, bytes + done, count - done);
     if (n < 0) {
@@ -423,8 +558,9 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
         if (done > 0) break;
         return e == EAGAIN || e == EPIPE ? DosError::kWriteFault : ErrorOfErrno(e);
       }
-      const CriticalOutcome outcome = AskCritical(pc, true, device, e);
-      if (outcome == CriticalOutcome::kRetry && ++attempt <= kCriticalRetries) continue;
+      const CriticalOutcome outcome =
+          AnswerCriticalError(pc, CriticalFailure{e, true, device}, &retries);
+      if (outcome == CriticalOutcome::kRetry) continue;
       if (outcome == CriticalOutcome::kIgnore) break;
       return DosError::kGeneralFailure;
     }

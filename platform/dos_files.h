@@ -27,6 +27,9 @@ inline constexpr uint16_t kRaw = 0x20;            // device: binary (raw) mode
 inline constexpr uint16_t kNotEof = 0x40;         // device: not at end of input; file: not written
 inline constexpr uint16_t kDevice = 0x80;         // set for a device, clear for a file
 inline constexpr uint16_t kDriveMask = 0x3F;      // file: drive number, 0 = A, 2 = C
+// The console in cooked mode (0x93): a device that is standard input and output, with fast
+// console output.
+inline constexpr uint16_t kCookedConsole = kDevice | kSpecial | kConsoleOutput | kConsoleInput;
 }  // namespace device_info
 
 // File attributes.
@@ -74,7 +77,10 @@ DosError CreateNewFile(Machine& pc, const char* name, uint16_t attributes, uint1
 DosError CreateTempFile(Machine& pc, char* path, uint16_t attributes, uint16_t* handle);
 // INT 21h AH=3Eh.
 DosError CloseHandle(Machine& pc, uint16_t handle);
-// INT 21h AH=3Fh. On a device that has nothing to give, *read is 0; a read never blocks.
+// INT 21h AH=3Fh. On a device that has nothing to give, *read is 0; a read never blocks, except
+// on the console: cooked, it gives the next part of a line edited until Enter (the line ends with
+// a carriage return and line feed; one line per read); raw, count characters of keys. Either
+// waits while a key can come and gives what it has once none can.
 DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count, uint16_t* read);
 // INT 21h AH=40h. A count of 0 on a file cuts or extends it to the file pointer.
 DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t count,

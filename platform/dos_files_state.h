@@ -19,6 +19,10 @@ struct DosHandleEntry {
   bool owns_fd = false;  // the standard handles' descriptors belong to the host process
   uint16_t device_info = 0;
   uint32_t identity = 0;  // HandleIdentity::identity
+  // A standard handle's file that the host opened for writing only gets a second descriptor of
+  // its own for DOS reads, taken at the handle's file pointer (DOS's redirections create files
+  // for reading and writing). -1: reads use fd.
+  int read_fd = -1;
 };
 
 // A host file or directory: (device, inode).
@@ -28,6 +32,22 @@ using HostFileKey = std::pair<uint64_t, uint64_t>;
 struct DirectoryNames {
   std::map<std::string, std::string> dos_of_host;
   std::map<std::string, std::string> host_of_dos;
+};
+
+// DOS's line buffer of the console device: 127 characters, then the carriage return and the
+// line feed a cooked read adds.
+inline constexpr uint16_t kConsoleLineChars = 127;
+inline constexpr uint16_t kConsoleLineBytes = kConsoleLineChars + 2;
+
+// The console device's input between reads. A cooked read edits one line until Enter and gives
+// it out, over as many reads as its callers' counts need; a raw read gives a key without a
+// character (a cursor or function key) as 0 and then its scan code.
+struct ConsoleInput {
+  std::array<uint8_t, kConsoleLineBytes> line{};
+  uint16_t length = 0;  // bytes of the line, carriage return and line feed included
+  uint16_t given = 0;   // bytes of it already read
+  uint8_t pending_scan = 0;
+  bool scan_pending = false;
 };
 
 struct DosFilesState {
@@ -40,6 +60,7 @@ struct DosFilesState {
   uint64_t null_rdev = 0;
   bool null_rdev_known = false;
   uint32_t temp_counter = 0;
+  ConsoleInput console;
 };
 
 void InitDosFiles(Machine& pc);

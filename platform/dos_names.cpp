@@ -233,9 +233,12 @@ std::string MakeAlias(std::string_view host_name, uint32_t number) {
   const size_t dot = name.rfind('.');
   std::string base = AliasPart(name.substr(0, dot));
   std::string ext = dot == std::string_view::npos ? std::string() : AliasPart(name.substr(dot + 1));
-  if (base.empty()) base = "_";
+  // Strings are built by appending, not from literals and temporaries with "=" and "+": g++ 12
+  // at -O3 gives false -Wrestrict reports on those.
+  if (base.empty()) base.push_back('_');
   if (ext.size() > 3) ext.resize(3);
-  const std::string tail = "~" + std::to_string(number);
+  std::string tail(1, '~');
+  tail += std::to_string(number);
   const size_t keep = tail.size() >= 8 ? 0 : std::min(base.size(), 8 - tail.size());
   std::string alias = base.substr(0, keep) + tail;
   if (!ext.empty()) alias += "." + ext;
@@ -360,13 +363,17 @@ DosError ResolveDosPath(Machine& pc, const char* name, ResolvedPath* out) {
 std::string CanonicalDosPath(Machine& pc, const ResolvedPath& path) {
   std::string out = "C:";
   std::vector<std::string> walked;
+  // Each part is appended after its separator, not as "\\" + name: g++ 12 at -O3 gives a false
+  // -Wrestrict report on a literal added in front of a temporary string.
   for (const std::string& host : path.host_dir) {
-    out += "\\" + DosNameOf(pc, HostPathOf(walked), host);
+    out += '\\';
+    out += DosNameOf(pc, HostPathOf(walked), host);
     walked.push_back(host);
   }
   if (!path.last.empty()) {
-    out += "\\" + (path.found ? DosNameOf(pc, HostPathOf(walked), path.host_name)
-                              : DosFormOfGiven(path.last));
+    out += '\\';
+    out += path.found ? DosNameOf(pc, HostPathOf(walked), path.host_name)
+                      : DosFormOfGiven(path.last);
   }
   if (out == "C:") out = "C:\\";
   return out;

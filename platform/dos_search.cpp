@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/dos_process.h"
+#include "platform/dos_vectors_state.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -22,9 +24,10 @@ namespace {
 //   0      drive number, 1-based (3 = C:); 0 in a record no search has filled
 //   1-11   the pattern in 11-byte form
 //   12     attribute mask of the search
-//   13-14  index of the next entry to look at in the directory's listing
+//   13-14  index of the next entry to look at in the directory's listing (a hint: find next
+//          resumes after the name of the last match, bytes 30-42)
 //   15-16  number of the directory in the run's table of searched directories (from 1)
-//   17-20  check word over bytes 0-16, so that a record no find first filled is refused
+//   17-20  check word over bytes 0-16 and 30-42, so that a record no find first filled is refused
 constexpr uint8_t kRecordDrive = 3;
 constexpr size_t kPatternOffset = 1;
 constexpr size_t kMaskOffset = 12;
@@ -51,10 +54,14 @@ void Put32(uint8_t* p, uint32_t v) {
   Put16(p + 2, static_cast<uint16_t>(v >> 16));
 }
 
-// FNV-1a over the state bytes.
+// FNV-1a (32 bits) over the state bytes and the name of the last match, which find next resumes
+// after: a record that no find first filled, or whose state was changed, is refused.
+constexpr uint32_t kFnvOffsetBasis = 2166136261u;
+constexpr uint32_t kFnvPrime = 16777619u;
 uint32_t CheckWord(const uint8_t* record) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < kCheckOffset; ++i) h = (h ^ record[i]) * 16777619u;
+  uint32_t h = kFnvOffsetBasis;
+  for (size_t i = 0; i < kCheckOffset; ++i) h = (h ^ record[i]) * kFnvPrime;
+  for (size_t i = 0; i < kNameBytes; ++i) h = (h ^ record[kSearchNameOffset + i]) * kFnvPrime;
   return h;
 }
 
@@ -76,15 +83,11 @@ DosError ListError(int error_number) {
                                                            : DosError::kAccessDenied;
 }
 
-bool IsCriticalErrno(int e) {
-  return e == EIO || e == ENXIO || e == ENODEV || e == ENOMEDIUM;
-}
-
 // Reads the directory into its listing unless it is unchanged since the last one (always for a
 // find first). A critical host error goes to the critical-error handler.
 DosError Refresh(Machine& pc, SearchDirectory& dir, bool force) {
-  constexpr int kRetries = 8;
-  for (int attempt = 0;; ++attempt) {
+  int retries = 0;
+  for (;;) {
     struct stat st {};
     int error_number = 0;
     std::vector<DosDirName> names;
@@ -116,17 +119,13 @@ DosError Refresh(Machine& pc, SearchDirectory& dir, bool force) {
       return DosError::kNone;
     }
     if (!IsCriticalErrno(error_number)) return ListError(error_number);
-    const uint8_t ah = 0x38 | 0x04;  // reading the directory area; fail, retry, ignore allowed
-    const uint8_t code = error_number == EIO ? 0x0B : 0x02;
-    switch (RaiseCriticalError(pc, ah, code)) {
-      case CriticalAnswer::kRetry:
-        if (attempt < kRetries) continue;
-        return DosError::kGeneralFailure;
-      case CriticalAnswer::kAbort:
-        Terminate(pc, 1);
-      case CriticalAnswer::kIgnore:
+    const CriticalFailure failure{error_number, false, false, CriticalArea::kDirectory};
+    switch (AnswerCriticalError(pc, failure, &retries)) {
+      case CriticalOutcome::kRetry:
+        continue;
+      case CriticalOutcome::kIgnore:
         return DosError::kNoMoreFiles;
-      case CriticalAnswer::kFail:
+      case CriticalOutcome::kFail:
         return DosError::kGeneralFailure;
     }
   }
@@ -143,7 +142,33 @@ uint16_t DirectoryNumber(Machine& pc, const std::string& host_path) {
   return static_cast<uint16_t>(dirs.size());
 }
 
-// Looks for the next match from the record's index on and fills the record with it.
+// The listing's order: "." and ".." first, then by DOS name.
+int ListRank(std::string_view dos_name) {
+  return dos_name == "." ? 0 : dos_name == ".." ? 1 : 2;
+}
+bool ListedBefore(std::string_view a, std::string_view b) {
+  return ListRank(a) != ListRank(b) ? ListRank(a) < ListRank(b) : a < b;
+}
+
+// Where find next goes on: just after the last match given, by its name. The listing may have
+// been read again since (the directory changed, or another search of it began), so the index
+// kept in the record is only a hint: entries added or removed before the last match must neither
+// skip an entry nor give one twice.
+size_t ResumeIndex(const SearchDirectory& dir, const uint8_t* record) {
+  const size_t index = std::min<size_t>(Get16(record + kIndexOffset), dir.entries.size());
+  const char* name = reinterpret_cast<const char*>(record + kSearchNameOffset);
+  const std::string_view last(name, strnlen(name, kNameBytes - 1));
+  if (index == 0 || last.empty()) return index;  // no match given yet
+  if (dir.entries[index - 1].dos_name == last) return index;
+  const auto after = std::upper_bound(
+      dir.entries.begin(), dir.entries.end(), last,
+      [](std::string_view name_given, const SearchEntry& e) {
+        return ListedBefore(name_given, e.dos_name);
+      });
+  return static_cast<size_t>(after - dir.entries.begin());
+}
+
+// Looks for the next match after the last one given and fills the record with it.
 DosError Continue(Machine& pc, uint8_t* record) {
   const uint16_t number = Get16(record + kDirectoryOffset);
   if (number == 0 || number > pc.search.directories.size()) return DosError::kNoMoreFiles;
@@ -151,7 +176,7 @@ DosError Continue(Machine& pc, uint8_t* record) {
   FcbName pattern;
   std::memcpy(pattern.data(), record + kPatternOffset, pattern.size());
   const uint16_t mask = record[kMaskOffset];
-  for (size_t i = Get16(record + kIndexOffset); i < dir.entries.size() && i < 0xFFFF; ++i) {
+  for (size_t i = ResumeIndex(dir, record); i < dir.entries.size() && i < 0xFFFF; ++i) {
     const SearchEntry& e = dir.entries[i];
     if (!FcbMatches(pattern, e.fcb)) continue;
     std::string path = e.host_name == "." || e.host_name == ".." ? dir.host_path
@@ -171,7 +196,6 @@ DosError Continue(Machine& pc, uint8_t* record) {
     }
     if ((attributes & kSelectable & ~mask) != 0) continue;
     Put16(record + kIndexOffset, static_cast<uint16_t>(i + 1));
-    Put32(record + kCheckOffset, CheckWord(record));
     tm local{};
     const time_t modified = st.st_mtime;
     localtime_r(&modified, &local);
@@ -185,6 +209,7 @@ DosError Continue(Machine& pc, uint8_t* record) {
     std::memset(record + kSearchNameOffset, 0, kNameBytes);
     std::memcpy(record + kSearchNameOffset, e.dos_name.data(),
                 std::min(e.dos_name.size(), kNameBytes - 1));
+    Put32(record + kCheckOffset, CheckWord(record));
     return DosError::kNone;
   }
   Put16(record + kIndexOffset, static_cast<uint16_t>(std::min<size_t>(dir.entries.size(), 0xFFFF)));

@@ -10,27 +10,9 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/machine_settings.h"
 
 namespace platform {
-
-namespace {
-
-// TORV_DOS_VERSION=M.N: two numbers of decimal digits, each 0-255, and nothing else.
-bool ParseDosVersion(const char* text, DosVersion* version) {
-  unsigned parts[2] = {0, 0};
-  for (int i = 0; i < 2; ++i) {
-    if (*text < '0' || *text > '9') return false;
-    while (*text >= '0' && *text <= '9') {
-      parts[i] = parts[i] * 10 + static_cast<unsigned>(*text++ - '0');
-      if (parts[i] > 255) return false;
-    }
-    if (*text++ != (i == 0 ? '.' : '\0')) return false;
-  }
-  *version = DosVersion{static_cast<uint8_t>(parts[0]), static_cast<uint8_t>(parts[1])};
-  return true;
-}
-
-}  // namespace
 
 int HostMain(int argc, char** argv, void (*program)(Machine& pc)) {
   MachineConfig config;
@@ -40,11 +22,11 @@ int HostMain(int argc, char** argv, void (*program)(Machine& pc)) {
             config.command_tail.size(), static_cast<unsigned>(kMaxCommandTail));
     return 1;
   }
-  if (const char* version = getenv("TORV_DOS_VERSION")) {
-    if (!ParseDosVersion(version, &config.dos_version)) {
-      fprintf(stderr, "torv: TORV_DOS_VERSION must be M.N, such as 5.0 (have \"%s\")\n", version);
-      return 1;
-    }
+  std::string refused;
+  const SettingLookup lookup = [](const char* name) -> const char* { return getenv(name); };
+  if (!ReadMachineSettings(lookup, &config, &refused)) {
+    fprintf(stderr, "%s\n", refused.c_str());
+    return 1;
   }
   config.use_terminal = isatty(STDIN_FILENO) != 0;
   config.terminal_display = isatty(STDOUT_FILENO) != 0;

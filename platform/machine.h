@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/bios_keyboard.h"
+#include "platform/bios_timer_state.h"
 #include "platform/bios_video_state.h"
+#include "platform/display.h"
 #include "platform/dos_files_state.h"
 #include "platform/dos_process.h"
 #include "platform/dos_process_state.h"
@@ -16,6 +20,10 @@
 #include "platform/dos_vectors_state.h"
 #include "platform/keyboard_state.h"
 #include "platform/real_memory_state.h"
+#include "platform/snapshot_state.h"
+#include "platform/vesa_bios_state.h"
+#include "platform/video_adapter.h"
+#include "platform/video_adapter_state.h"
 
 namespace platform {
 
@@ -37,6 +45,17 @@ struct MachineConfig {
   bool terminal_display = false;
   // The keyboard BIOS: with the enhanced services (the default) or the plain ones only.
   KeyboardBiosKind keyboard_bios = KeyboardBiosKind::kEnhanced;
+  // The display adapter and its BIOS (TORV_ADAPTER, TORV_VESA_*).
+  AdapterDescription adapter = SvgaAdapter();
+  // The tick count's clock: virtual in tests unless they ask for the host's.
+  ClockKind clock = ClockKind::kVirtual;
+  // The tick count at power-on; without one, the host clock starts at the ticks since the host's
+  // local midnight and the virtual clock at 0.
+  std::optional<uint32_t> initial_tick_count;
+  // Where the screen goes (TORV_DISPLAY) and where snapshots are written (TORV_SNAPSHOT; empty:
+  // none).
+  DisplayKind display = DisplayKind::kNone;
+  std::string snapshot_directory;
 };
 
 // The tail DOS builds from a typed command line: empty without arguments, otherwise a blank and
@@ -57,6 +76,11 @@ struct Machine {
   DosVectorsState vectors;
   KeyboardState keyboard;
   BiosVideoState video;
+  VideoAdapterState adapter;
+  VesaBiosState vesa;
+  TimerState timer;
+  SnapshotState snapshot;
+  std::unique_ptr<Display> display;
 };
 
 }  // namespace platform

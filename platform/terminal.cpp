@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -301,6 +302,19 @@ void OnSignal(int signal_number) {
 void AtExit() { RestoreSettingsOnly(); }
 
 }  // namespace
+
+void MoveTerminalCursor(int fd, uint8_t row, uint8_t column) {
+  char sequence[16];
+  const int length = snprintf(sequence, sizeof sequence, "\x1b[%u;%uH", row + 1u, column + 1u);
+  const char* bytes = sequence;
+  size_t left = length > 0 ? static_cast<size_t>(length) : 0;
+  while (left > 0) {
+    const ssize_t n = write(fd, bytes, left);
+    if (n <= 0) return;
+    bytes += n;
+    left -= static_cast<size_t>(n);
+  }
+}
 
 bool EnterTerminalRawMode(int fd) {
   if (g_saved.raw) return false;

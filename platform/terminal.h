@@ -1,5 +1,6 @@
 // The host terminal as the console's key source: raw mode while the program runs, and the bytes
-// it sends turned into the BIOS words of the enhanced keyboard.
+// it sends turned into the BIOS words of the enhanced keyboard; and as the text screen's display,
+// whose cursor follows the BIOS's.
 //
 // Raw mode: no echo, no line editing, no signals from keys (Ctrl-C, Ctrl-\ and Ctrl-Z arrive as
 // keys), no flow control and no carriage-return translation on input; output processing stays on,
@@ -33,6 +34,9 @@ bool TerminalPending(const TerminalDecoder& decoder);
 
 // The pause after which an ESC stands alone.
 inline constexpr int kEscapeWaitMs = 25;
+
+// Moves the cursor of the terminal on fd to row, column (0-based) with the ANSI sequence.
+void MoveTerminalCursor(int fd, uint8_t row, uint8_t column);
 
 // Puts the terminal on fd into raw mode and arms the restore paths. False when fd is no terminal.
 bool EnterTerminalRawMode(int fd);

@@ -45,7 +45,8 @@ inline constexpr uint16_t kBitsPerPixel = 25;    // byte
 inline constexpr uint16_t kNumberOfBanks = 26;   // byte
 inline constexpr uint16_t kMemoryModel = 27;     // byte: 4 packed pixel, 6 direct colour
 inline constexpr uint16_t kBankSize = 28;        // byte
-inline constexpr uint16_t kNumberOfImagePages = 29;
+inline constexpr uint16_t kNumberOfImagePages = 29;  // byte: pages - 1
+inline constexpr uint16_t kReserved1 = 30;           // byte, 1
 inline constexpr uint16_t kRedMaskSize = 31;
 inline constexpr uint16_t kRedFieldPosition = 32;
 inline constexpr uint16_t kGreenMaskSize = 33;
@@ -55,6 +56,7 @@ inline constexpr uint16_t kBlueFieldPosition = 36;
 inline constexpr uint16_t kRsvdMaskSize = 37;
 inline constexpr uint16_t kRsvdFieldPosition = 38;
 inline constexpr uint16_t kDirectColorModeInfo = 39;
+inline constexpr uint16_t kPhysBasePtr = 40;  // 32 bits: 0, this card has no linear frame buffer
 }  // namespace mode_info
 
 // INT 10h AX=4F00h: return controller information into the 256 bytes at buffer (no "VBE2"

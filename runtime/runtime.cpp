@@ -2,9 +2,6 @@
 
 namespace runtime {
 
-Runtime::Runtime(platform::Machine& machine) : pc(machine) {
-  InitUnits(units);
-  InitPageCache(pages);
-}
+Runtime::Runtime(platform::Machine& machine) : FileRuntime(machine) {}
 
 }  // namespace runtime

@@ -1,6 +1,7 @@
 #include "viewer/viewer.h"
 
 #include "runtime/console/startup.h"
+#include "runtime/files/fatal_exit.h"
 #include "runtime/runtime.h"
 
 namespace viewer {

@@ -4,6 +4,7 @@
 #include "platform/dos_process.h"
 #include "platform/real_memory.h"
 #include "runtime/console/startup.h"
+#include "runtime/helpers.h"
 #include "runtime/runtime.h"
 
 namespace runtime {
@@ -188,12 +189,8 @@ ArgumentError StoreInteger(const Target& target, const Entry& entry, bool is_sig
       return k < kMagnitudeBytes ? magnitude[k] : 0;
     };
     if (negative && !zero) {
-      uint16_t carry = 1;
-      for (uint16_t k = 0; k < width; ++k) {
-        const uint16_t x = static_cast<uint16_t>(static_cast<uint8_t>(~byte_at(k)) + carry);
-        target.value[k] = static_cast<uint8_t>(x);
-        carry = static_cast<uint16_t>(x >> 8);
-      }
+      for (uint16_t k = 0; k < width; ++k) target.value[k] = byte_at(k);
+      NegateInteger(target.value, width);
       for (uint32_t k = width; k < entry.size; ++k) target.value[k] = 0xFF;
     } else {
       for (uint32_t k = 0; k < entry.size; ++k) {
@@ -204,8 +201,6 @@ ArgumentError StoreInteger(const Target& target, const Entry& entry, bool is_sig
   }
   return ArgumentError::kNone;
 }
-
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 bool SameWord(const uint8_t* value, uint16_t length, const char* word) {
   uint16_t i = 0;

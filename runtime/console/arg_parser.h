@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/console/startup_state.h"
 #include "runtime/types.h"
 
 namespace runtime {
@@ -64,9 +65,6 @@ struct ArgumentFailure {
   const uint8_t* name = nullptr;
   uint16_t name_length = 0;
 };
-
-// The longest command tail: its length byte holds 0-127.
-inline constexpr uint16_t kMaxTailBytes = 127;
 
 // Walks tail (length bytes, at most 127 are looked at) once over table, storing every value in its
 // variable and setting its given flag. Rewrites the tail in place where it compacts literals.

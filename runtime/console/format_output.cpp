@@ -5,6 +5,7 @@
 #include "platform/dos_files.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"
+#include "runtime/helpers.h"
 #include "runtime/runtime.h"
 
 namespace runtime {
@@ -110,55 +111,39 @@ void CopyToFile(Runtime& rt, HandleAddress handle_address, uint32_t start, const
 // The common steps of PUT, PUTLN and XPUT, and of WRITE's pieces. Returns the code of the unit
 // lookup or the record positioning without raising it.
 IoCode PutBytes(Runtime& rt, uint16_t unit, const uint8_t* bytes, uint16_t count, uint32_t position,
-                PutKind kind, const IoLabels& labels) {
+                PutKind kind) {
   UnitLookup found;
-  const IoCode looked_up = LookUpUnit(rt, unit, ConsoleDefault::kStandardOutput, labels, &found);
+  const IoCode looked_up = LookUpUnit(rt, unit, ConsoleDefault::kStandardOutput, &found);
   if (looked_up != IoCode::kOk) return looked_up;
 
   if (found.device) {
     uint16_t written = 0;
-    // INT 21h AX=4401h: set device information; 0x20 is raw (binary) mode.
-    if (kind == PutKind::kXput) platform::SetDeviceInfo(rt.pc, found.handle, 0x20);
+    // INT 21h AX=4401h: set device information, here raw (binary) mode.
+    if (kind == PutKind::kXput) {
+      platform::SetDeviceInfo(rt.pc, found.handle, platform::device_info::kRaw);
+    }
     // INT 21h AH=40h: write to the device; what it reports is not examined.
     platform::WriteHandle(rt.pc, found.handle, bytes, count, &written);
     if (kind == PutKind::kPutln) platform::WriteHandle(rt.pc, found.handle, kLineEnd, 2, &written);
     return IoCode::kOk;
   }
 
-  if (position != 0) {
-    const IoCode positioned = SetRecordPosition(rt, found.access_block, position);
-    if (positioned != IoCode::kOk) return positioned;
-  }
-  AccessBlock& block = rt.units.blocks[found.access_block];
-  HandleRecord& record = rt.units.handles[found.handle];
-  const bool from_record = (block.flags & block_flag::kFromRecord) != 0;
-  const bool from_block = !found.console_default &&
-                          (block.flags & (block_flag::kFromRecord | block_flag::kMovedByGet)) != 0;
-  const uint32_t start = from_block ? block.position : record.write_position;
   const uint32_t total = static_cast<uint32_t>(count) + (kind == PutKind::kPutln ? 2u : 0u);
-  // The paged view ends at 2^25; a position there or beyond would run into the handle bits.
-  if (start >= kVmLimit || total > kVmLimit - start) return IoCode::kPositionBeyondLimit;
-
-  if (!from_record && !found.console_default) {
-    record.recorded_size = start;
-    record.write_position = start;
-    block.position = start;
-  }
+  uint32_t start = 0;
+  const IoCode placed = BeginFileOutput(rt, found, position, total, &start);
+  if (placed != IoCode::kOk) return placed;
   CopyToFile(rt, found.handle_address, start, bytes, count);
   if (kind == PutKind::kPutln) CopyToFile(rt, found.handle_address, start + count, kLineEnd, 2);
-
-  block.flags = static_cast<uint8_t>(block.flags & ~block_flag::kMovedByGet);
-  if (!found.console_default) block.position += total;
-  if (!from_record) record.write_position += total;
+  EndFileOutput(rt, found, total);
   return IoCode::kOk;
 }
 
 IoCode PutStatement(Runtime& rt, Statement statement, PutKind kind, uint16_t unit,
                     const uint8_t* bytes, uint16_t count, uint32_t position,
                     const IoLabels& labels) {
-  SetStatement(rt, statement);
   ClearStatus(rt, labels);
-  const IoCode code = PutBytes(rt, unit, bytes, count, position, kind, labels);
+  SetStatement(rt, statement);
+  const IoCode code = PutBytes(rt, unit, bytes, count, position, kind);
   if (code != IoCode::kOk) return RaiseIoError(rt, labels, code);
   return IoCode::kOk;
 }
@@ -180,7 +165,6 @@ struct Element {
 // One WRITE in progress.
 struct WriteRun {
   Runtime& rt;
-  const IoLabels& labels;
   const ItemList& items;
   uint8_t* work;
 
@@ -225,7 +209,7 @@ IoCode EmitText(WriteRun& w, const uint8_t* bytes, uint16_t count) {
   if (!w.internal) {
     const uint32_t position = w.position;
     w.position = 0;
-    return PutBytes(w.rt, w.unit, bytes, count, position, PutKind::kPut, w.labels);
+    return PutBytes(w.rt, w.unit, bytes, count, position, PutKind::kPut);
   }
   if (w.records_left == 0) {
     w.too_many_records = true;
@@ -338,14 +322,7 @@ IoCode ExecuteI(WriteRun& w, const Element& e, bool has_width, uint16_t width,
   const TypeCode code = TypeOf(item.type);
   const bool is_signed = code != TypeCode::kUnsigned && code != TypeCode::kCharacter;
   const bool negative = is_signed && item.size > 0 && (copy[item.size - 1] & 0x80) != 0;
-  if (negative) {
-    uint16_t carry = 1;
-    for (uint16_t i = 0; i < item.size; ++i) {
-      const uint16_t sum = static_cast<uint16_t>(static_cast<uint8_t>(~copy[i]) + carry);
-      copy[i] = static_cast<uint8_t>(sum & 0xFF);
-      carry = static_cast<uint16_t>(sum >> 8);
-    }
-  }
+  if (negative) NegateInteger(copy, item.size);
 
   // Repeated division by 10 over 16-bit words, most significant word first; a word that has
   // become 0 at the top is dropped. The digits are built from the field's right end.
@@ -520,10 +497,6 @@ IoCode EmitLiteral(WriteRun& w, const CountedText& format, uint32_t open, uint32
   return EmitText(w, w.work, held);
 }
 
-uint8_t Upper(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
-}
-
 // Walks the format. kOk: the statement's normal end; kMissingParenthesis or kFormatSpecifier: a
 // format error (a record end is still to be written); any other code: a failed piece of output.
 IoCode WalkFormat(WriteRun& w, const CountedText& format) {
@@ -643,9 +616,9 @@ IoCode WalkFormat(WriteRun& w, const CountedText& format) {
 
 IoCode WRITE(Runtime& rt, const ItemDescriptor& unit, CountedText format, const ItemList& items,
              uint32_t position, const IoLabels& labels) {
-  SetStatement(rt, Statement::kWrite);
   ClearStatus(rt, labels);
-  WriteRun w{rt, labels, items, rt.format.work.data()};
+  SetStatement(rt, Statement::kWrite);
+  WriteRun w{rt, items, rt.format.work.data()};
   if (IsCharacterType(unit.type)) {
     w.internal = true;
     w.record = unit.address;

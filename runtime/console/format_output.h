@@ -3,23 +3,15 @@
 // describes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
-#include "runtime/files/io_error.h"
+#include "runtime/console/format_output_state.h"
+#include "runtime/statement.h"
 #include "runtime/types.h"
 
 namespace runtime {
 
 struct Runtime;
-
-inline constexpr uint16_t kWorkBufferBytes = 880;
-
-struct FormatState {
-  // Bytes 0-255: the copy of an I item, an un-doubled literal, the blanks of an A field;
-  // bytes 256-879: the output field of I and Z.
-  std::array<uint8_t, kWorkBufferBytes> work{};
-};
 
 // WRITE to the unit or internal variable described by unit (a C, S or Z item is an internal
 // write; otherwise its value is the unit number). position goes to PUT with the first piece of

@@ -1,6 +1,7 @@
 #include "runtime/console/keyboard.h"
 
 #include "platform/bios_keyboard.h"
+#include "platform/dos_files.h"
 #include "platform/dos_vectors.h"
 #include "platform/real_memory.h"
 #include "runtime/files/record_input.h"
@@ -11,7 +12,6 @@ namespace runtime {
 
 namespace {
 
-constexpr uint32_t kConsoleDeviceInfo = 0x93;
 constexpr uint8_t kNone = 0xFF;
 
 // The plain services number F11 and F12 and their Shift, Ctrl and Alt forms from 0x98 on.
@@ -35,6 +35,8 @@ uint16_t PollKey(Runtime& rt) {
   platform::Machine& pc = rt.pc;
   KeyboardState& kb = rt.keyboard;
   if (kb.services == KeyServices::kUndecided) {
+    // Keys typed before this call, wherever they wait, go with the buffer's contents.
+    platform::TakeTypedKeys(pc);
     const uint16_t head =
         platform::ReadRealWord(pc, platform::kBiosDataSegment, platform::bda::kKeyBufferHead);
     platform::WriteRealWord(pc, platform::kBiosDataSegment, platform::bda::kKeyBufferTail, head);
@@ -68,7 +70,7 @@ uint16_t PollKey(Runtime& rt) {
 uint16_t GetShiftState(Runtime& rt) { return platform::GetExtendedShiftFlags(rt.pc); }
 
 uint16_t ReadKey(Runtime& rt, uint16_t unit) {
-  if (UnitDeviceInfo(rt, unit) == kConsoleDeviceInfo) {
+  if (UnitDeviceInfo(rt, unit) == platform::device_info::kCookedConsole) {
     const uint16_t word = PollKey(rt);
     return word == kNoKey ? kNoKey : TranslateKey(word);
   }

@@ -1,28 +1,15 @@
 // Start-up and controlled stop: StartUp, FailStartUp, STOP, FormatDecimal.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "runtime/console/arg_parser.h"
+#include "runtime/console/startup_state.h"
 #include "runtime/types.h"
 
 namespace runtime {
 
 struct Runtime;
-
-// The longest start-up message with a name copied in: the longest parser text (45 characters),
-// a whole command tail as the name, and the "$".
-inline constexpr uint16_t kStartupMessageBytes = 48 + kMaxTailBytes + 1;
-
-struct StartupState {
-  uint16_t psp_segment = 0;
-  // The run-time's copy of the command tail (the parser rewrites it where it compacts literals).
-  std::array<uint8_t, kMaxTailBytes> tail{};
-  uint8_t tail_length = 0;
-  // FailStartUp's message, ended by "$" for the display-string service.
-  std::array<uint8_t, kStartupMessageBytes> message{};
-};
 
 // Checks the DOS version, remembers the program segment prefix, copies the command tail, then
 // shows the usage screen (a tail of two characters whose second is "?") or parses the tail over

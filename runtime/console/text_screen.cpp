@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/bios_video.h"
+#include "platform/dos_files.h"
 #include "runtime/console/format_output.h"
 #include "runtime/files/units.h"
 #include "runtime/runtime.h"
@@ -11,7 +12,6 @@ namespace runtime {
 
 namespace {
 
-constexpr uint32_t kConsoleDeviceInfo = 0x93;
 
 // The pieces of the sequences: escape and "[" as a 2-byte text, ";" and "H".
 constexpr std::array<uint8_t, 2> kCsiIntro = {27, '['};
@@ -57,7 +57,7 @@ void SetCursor(Runtime& rt, uint16_t row, uint16_t column) {
 }
 
 void MoveCursor(Runtime& rt, uint16_t unit, uint16_t row, uint16_t column) {
-  if (UnitDeviceInfo(rt, unit) == kConsoleDeviceInfo) {
+  if (UnitDeviceInfo(rt, unit) == platform::device_info::kCookedConsole) {
     SetCursor(rt, row, column);
     return;
   }

@@ -5,7 +5,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 #include "runtime/files/fatal_exit.h"
-#include "runtime/runtime.h"
+#include "runtime/files/file_runtime.h"
 
 namespace runtime {
 
@@ -30,7 +30,7 @@ void ReportMatch(const SearchBlock& search, char* result, uint16_t* kind, uint8_
   result[at + kResultNameBytes - 1] = 0;
 }
 
-IoCode SearchOutcome(Runtime& rt, const IoLabels& labels, platform::DosError error,
+IoCode SearchOutcome(FileRuntime& rt, const IoLabels& labels, platform::DosError error,
                      const SearchBlock& search, char* result, uint16_t* kind, uint8_t with_path) {
   if (error == platform::DosError::kNone) {
     ReportMatch(search, result, kind, with_path);
@@ -43,7 +43,7 @@ IoCode SearchOutcome(Runtime& rt, const IoLabels& labels, platform::DosError err
 
 }  // namespace
 
-IoCode FNAME1(Runtime& rt, uint16_t block, char* result, uint16_t* kind, CountedText pattern,
+IoCode FNAME1(FileRuntime& rt, uint16_t block, char* result, uint16_t* kind, CountedText pattern,
               uint16_t include_system, uint16_t include_hidden, uint16_t include_directories,
               uint8_t with_path, const IoLabels& labels) {
   SetStatement(rt, Statement::kFname1);
@@ -77,7 +77,7 @@ IoCode FNAME1(Runtime& rt, uint16_t block, char* result, uint16_t* kind, Counted
   return SearchOutcome(rt, labels, error, search, result, kind, with_path);
 }
 
-IoCode FNAME2(Runtime& rt, uint16_t block, char* result, uint16_t* kind, uint8_t with_path,
+IoCode FNAME2(FileRuntime& rt, uint16_t block, char* result, uint16_t* kind, uint8_t with_path,
               const IoLabels& labels) {
   SetStatement(rt, Statement::kFname2);
   rt.search.current_block = static_cast<uint8_t>(block % kSearchBlocks);

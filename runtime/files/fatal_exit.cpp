@@ -5,9 +5,9 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_process.h"
-#include "runtime/files/io_error.h"
+#include "runtime/statement.h"
 #include "runtime/files/vmref.h"
-#include "runtime/runtime.h"
+#include "runtime/files/file_runtime.h"
 
 namespace runtime {
 
@@ -17,7 +17,7 @@ platform::CriticalAnswer CriticalFail(void*, uint8_t, uint8_t) {
   return platform::CriticalAnswer::kFail;
 }
 
-void RunChain(Runtime& rt, const ExitChain& chain) {
+void RunChain(FileRuntime& rt, const ExitChain& chain) {
   for (uint16_t i = chain.count; i > 0; --i) chain.hooks[i - 1](rt);
 }
 
@@ -27,7 +27,7 @@ void InstallExitHook(ExitChain& chain, ExitHook hook) {
   if (chain.count < kMaxExitHooks) chain.hooks[chain.count++] = hook;
 }
 
-void IOFAIL(Runtime& rt) {
+void IOFAIL(FileRuntime& rt) {
   const int16_t code = rt.IoStatus;
   if (code == 0) return;
   FlushStandardHandlePages(rt);
@@ -43,18 +43,18 @@ void IOFAIL(Runtime& rt) {
   platform::Terminate(rt.pc, code >= 1 && code <= 255 ? static_cast<uint8_t>(code) : 255);
 }
 
-void ProgramEnd(Runtime& rt) {
+void ProgramEnd(FileRuntime& rt) {
   RunChain(rt, rt.exits.chain_a);
   RunChain(rt, rt.exits.chain_b);
   platform::Terminate(rt.pc, 0);
 }
 
-void InstallCriticalFail(Runtime& rt) {
+void InstallCriticalFail(FileRuntime& rt) {
   rt.exits.saved_critical = platform::GetCriticalErrorVector(rt.pc);
   platform::SetCriticalErrorVector(rt.pc, platform::CriticalHandler{&CriticalFail, nullptr});
 }
 
-void RemoveCriticalFail(Runtime& rt) {
+void RemoveCriticalFail(FileRuntime& rt) {
   platform::SetCriticalErrorVector(rt.pc, rt.exits.saved_critical);
 }
 

@@ -6,7 +6,7 @@
 #include "platform/dos_files.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"
-#include "runtime/runtime.h"
+#include "runtime/files/file_runtime.h"
 
 namespace runtime {
 
@@ -26,7 +26,7 @@ uint16_t PieceLength(uint32_t position, uint32_t count) {
   return static_cast<uint16_t>(std::min<uint32_t>(count, kPageBytes - position % kPageBytes));
 }
 
-const uint8_t* FileBytes(Runtime& rt, HandleAddress handle_address, uint32_t position,
+const uint8_t* FileBytes(FileRuntime& rt, HandleAddress handle_address, uint32_t position,
                          uint16_t count) {
   return VMREFH(rt, handle_address | position, static_cast<VmRequest>(count));
 }
@@ -34,7 +34,7 @@ const uint8_t* FileBytes(Runtime& rt, HandleAddress handle_address, uint32_t pos
 // The position just behind the carriage return that ends the line running on at position, and a
 // line feed directly after it; the end of the file when no carriage return follows. The file is
 // looked at in pieces of at most 64 bytes.
-uint32_t SkipLineRest(Runtime& rt, HandleAddress handle_address, uint32_t position, uint32_t end) {
+uint32_t SkipLineRest(FileRuntime& rt, HandleAddress handle_address, uint32_t position, uint32_t end) {
   while (position < end) {
     const uint16_t piece = static_cast<uint16_t>(
         std::min<uint32_t>({kSkipPieceBytes, end - position, kPageBytes - position % kPageBytes}));
@@ -70,7 +70,7 @@ void CompleteVariable(const ItemDescriptor& item, uint16_t count) {
   std::memset(item.address + stored, ' ', item.size - stored);
 }
 
-IoCode ReadFile(Runtime& rt, Mode mode, const UnitLookup& unit, const ItemDescriptor& item,
+IoCode ReadFile(FileRuntime& rt, Mode mode, const UnitLookup& unit, const ItemDescriptor& item,
                 uint16_t* count, uint32_t record) {
   AccessBlock& block = rt.units.blocks[unit.access_block];
   if (record != 0) {
@@ -134,7 +134,7 @@ bool EndsWithLineEnd(const uint8_t* bytes, uint16_t r, uint16_t line_end) {
   return bytes[r - 1] == kCarriageReturn;
 }
 
-void ReadDevice(Runtime& rt, Mode mode, const UnitLookup& unit, const ItemDescriptor& item,
+void ReadDevice(FileRuntime& rt, Mode mode, const UnitLookup& unit, const ItemDescriptor& item,
                 uint16_t* count) {
   uint16_t n = *count;
   if (n > item.size) {
@@ -164,7 +164,7 @@ void ReadDevice(Runtime& rt, Mode mode, const UnitLookup& unit, const ItemDescri
   *count = n;
   if (console && n > 0 && item.address[n - 1] == kCarriageReturn)
     *count = static_cast<uint16_t>(n - 1);
-  std::array<uint8_t, 40>& discard = rt.input.discard;
+  std::array<uint8_t, kDiscardBytes>& discard = rt.input.discard;
   for (;;) {
     uint16_t got = 0;
     platform::ReadHandle(rt.pc, unit.handle, discard.data(), discard.size(), &got);
@@ -174,12 +174,13 @@ void ReadDevice(Runtime& rt, Mode mode, const UnitLookup& unit, const ItemDescri
   }
 }
 
-IoCode Read(Runtime& rt, Mode mode, uint16_t unit, const ItemDescriptor& item, uint16_t* count,
+IoCode Read(FileRuntime& rt, Mode mode, uint16_t unit, const ItemDescriptor& item, uint16_t* count,
             uint32_t record, const IoLabels& labels) {
+  ClearStatus(rt, labels);
   SetStatement(rt, mode == Mode::kGet ? Statement::kGet : Statement::kGetln);
   if (*count == 0) *count = item.size;
   UnitLookup found;
-  const IoCode looked_up = LookUpUnit(rt, unit, ConsoleDefault::kStandardInput, labels, &found);
+  const IoCode looked_up = LookUpUnit(rt, unit, ConsoleDefault::kStandardInput, &found);
   if (looked_up != IoCode::kOk) return RaiseIoError(rt, labels, looked_up);
   if (found.device) {
     ReadDevice(rt, mode, found, item, count);
@@ -193,12 +194,12 @@ IoCode Read(Runtime& rt, Mode mode, uint16_t unit, const ItemDescriptor& item, u
 
 }  // namespace
 
-IoCode GET(Runtime& rt, uint16_t unit, const ItemDescriptor& item, uint16_t* count, uint32_t record,
+IoCode GET(FileRuntime& rt, uint16_t unit, const ItemDescriptor& item, uint16_t* count, uint32_t record,
            const IoLabels& labels) {
   return Read(rt, Mode::kGet, unit, item, count, record, labels);
 }
 
-IoCode GETLN(Runtime& rt, uint16_t unit, const ItemDescriptor& item, uint16_t* count,
+IoCode GETLN(FileRuntime& rt, uint16_t unit, const ItemDescriptor& item, uint16_t* count,
              uint32_t record, const IoLabels& labels) {
   return Read(rt, Mode::kGetln, unit, item, count, record, labels);
 }

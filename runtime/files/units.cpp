@@ -6,7 +6,7 @@
 #include "platform/dos_files.h"
 #include "runtime/files/fatal_exit.h"
 #include "runtime/files/vmref.h"
-#include "runtime/runtime.h"
+#include "runtime/files/file_runtime.h"
 
 namespace runtime {
 
@@ -76,7 +76,7 @@ const char* PoolName(const UnitState& units, uint8_t handle) {
 }
 
 // Deletes the file unless its attributes mark it read-only. False when the delete failed.
-bool DeleteUnlessReadOnly(Runtime& rt, const char* name) {
+bool DeleteUnlessReadOnly(FileRuntime& rt, const char* name) {
   uint16_t attributes = 0;
   if (platform::GetAttributes(rt.pc, name, &attributes) == platform::DosError::kNone &&
       (attributes & platform::attribute::kReadOnly) != 0) {
@@ -93,7 +93,7 @@ uint16_t BoundedLength(const char* text, uint16_t limit) {
 
 // Opens or creates the file by open type. For a temporary file, path holds the directory and
 // receives the generated name.
-IoCode OpenByType(Runtime& rt, uint8_t open_type, const char* name, char* path, uint8_t access,
+IoCode OpenByType(FileRuntime& rt, uint8_t open_type, const char* name, char* path, uint8_t access,
                   uint16_t* handle) {
   using platform::DosError;
   switch (open_type) {
@@ -123,7 +123,7 @@ IoCode OpenByType(Runtime& rt, uint8_t open_type, const char* name, char* path, 
 
 // The canonical name of name into out (zero-ended, kCanonicalNameBytes). DOS's answer is taken
 // whatever its success flag says; a failed call leaves an empty name.
-uint16_t Canonical(Runtime& rt, const char* name,
+uint16_t Canonical(FileRuntime& rt, const char* name,
                    std::array<char, platform::kCanonicalNameBytes>& out) {
   out.fill(0);
   platform::CanonicalName(rt.pc, name, out.data());
@@ -140,24 +140,37 @@ bool HandleIsShared(const UnitState& units, uint8_t handle, uint16_t except_unit
 
 }  // namespace
 
-void InitStandardHandles(Runtime& rt) {
+bool SameFile(const HandleRecord& a, const HandleRecord& b) {
+  return a.identity == b.identity && ComparableInfo(a.info) == ComparableInfo(b.info);
+}
+
+void InitStandardHandles(FileRuntime& rt) {
   UnitState& units = rt.units;
   if (units.standard_handles_set_up) return;
   for (int h = kStandardHandles - 1; h >= 0; --h) {
     platform::HandleIdentity id;
     platform::GetHandleIdentity(rt.pc, static_cast<uint16_t>(h), &id);
-    RecordIdentity(units.handles[static_cast<size_t>(h)], id);
+    HandleRecord& record = units.handles[static_cast<size_t>(h)];
+    RecordIdentity(record, id);
+    // Output to a redirected file goes on from where the handle stands (the end of a file
+    // appended to, or behind what the shell wrote before), not over the bytes already there.
+    uint32_t at = 0;
+    if ((record.info & handle_info::kDevice) == 0 &&
+        platform::SeekHandle(rt.pc, static_cast<uint16_t>(h), platform::SeekOrigin::kCurrent, 0,
+                             &at) == platform::DosError::kNone) {
+      record.write_position = at;
+    }
   }
   units.blocks[0].position = 0;
   units.standard_handles_set_up = true;
 }
 
-IoCode OPEN(Runtime& rt, uint16_t unit, const char* name, uint8_t access, uint16_t record_length,
+IoCode OPEN(FileRuntime& rt, uint16_t unit, const char* name, uint8_t access, uint16_t record_length,
             uint8_t open_type, const IoLabels& labels) {
   UnitState& units = rt.units;
+  ClearStatus(rt, labels);
   InitStandardHandles(rt);
   SetStatement(rt, Statement::kOpen);
-  ClearStatus(rt, labels);
   // Installed by the first OPEN, successful or not; nothing in OPEN depends on when.
   if (!units.close_all_installed) {
     InstallExitHook(rt.exits.chain_b, &CloseAllFiles);
@@ -204,7 +217,9 @@ IoCode OPEN(Runtime& rt, uint16_t unit, const char* name, uint8_t access, uint16
     // open of its type.
     platform::CloseHandle(rt.pc, dos_handle);
     return RaiseIoError(rt, labels,
-                        open_type == 0 ? IoCode::kFileNotFound : IoCode::kFileAlreadyExists);
+                        open_type == static_cast<uint8_t>(OpenType::kExisting)
+                            ? IoCode::kFileNotFound
+                            : IoCode::kFileAlreadyExists);
   }
   if (temporary) {
     canonical_length = Canonical(rt, path.data(), canonical);
@@ -252,11 +267,12 @@ IoCode OPEN(Runtime& rt, uint16_t unit, const char* name, uint8_t access, uint16
   return IoCode::kOk;
 }
 
-IoCode CLOSE(Runtime& rt, uint16_t unit, uint16_t del, const IoLabels& labels) {
+IoCode CLOSE(FileRuntime& rt, uint16_t unit, uint16_t del, const IoLabels& labels) {
   UnitState& units = rt.units;
+  ClearStatus(rt, labels);
   SetStatement(rt, Statement::kClose);
   UnitLookup found;
-  const IoCode looked_up = LookUpUnit(rt, unit, ConsoleDefault::kNone, labels, &found);
+  const IoCode looked_up = LookUpUnit(rt, unit, ConsoleDefault::kNone, &found);
   if (looked_up != IoCode::kOk) return RaiseIoError(rt, labels, looked_up);
 
   const uint8_t handle = found.handle;
@@ -291,9 +307,8 @@ IoCode CLOSE(Runtime& rt, uint16_t unit, uint16_t del, const IoLabels& labels) {
   return IoCode::kOk;
 }
 
-IoCode LookUpUnit(Runtime& rt, uint16_t unit, ConsoleDefault console_default,
-                  const IoLabels& labels, UnitLookup* out) {
-  ClearStatus(rt, labels);
+IoCode LookUpUnit(FileRuntime& rt, uint16_t unit, ConsoleDefault console_default,
+                  UnitLookup* out) {
   *out = UnitLookup{};
   if (unit >= kUnits) return IoCode::kBadFileNumber;
   const UnitEntry& entry = rt.units.units[unit];
@@ -313,7 +328,7 @@ IoCode LookUpUnit(Runtime& rt, uint16_t unit, ConsoleDefault console_default,
   return IoCode::kOk;
 }
 
-IoCode SetRecordPosition(Runtime& rt, uint8_t access_block, uint32_t record) {
+IoCode SetRecordPosition(FileRuntime& rt, uint8_t access_block, uint32_t record) {
   AccessBlock& block = rt.units.blocks[access_block];
   if (block.record_length == 0) return IoCode::kRecordLengthNotSet;
   // Record 0 wraps to 2^32 - 1 and is refused as beyond the limit.
@@ -325,7 +340,37 @@ IoCode SetRecordPosition(Runtime& rt, uint8_t access_block, uint32_t record) {
   return IoCode::kOk;
 }
 
-uint32_t UnitDeviceInfo(Runtime& rt, uint16_t unit) {
+IoCode BeginFileOutput(FileRuntime& rt, const UnitLookup& unit, uint32_t position, uint32_t count,
+                       uint32_t* start) {
+  if (position != 0) {
+    const IoCode positioned = SetRecordPosition(rt, unit.access_block, position);
+    if (positioned != IoCode::kOk) return positioned;
+  }
+  AccessBlock& block = rt.units.blocks[unit.access_block];
+  HandleRecord& record = rt.units.handles[unit.handle];
+  const bool from_record = (block.flags & block_flag::kFromRecord) != 0;
+  const bool from_block = !unit.console_default &&
+                          (block.flags & (block_flag::kFromRecord | block_flag::kMovedByGet)) != 0;
+  *start = from_block ? block.position : record.write_position;
+  // The paged view ends at 2^25; a position there or beyond would run into the handle bits.
+  if (*start >= kVmLimit || count > kVmLimit - *start) return IoCode::kPositionBeyondLimit;
+  if (!from_record && !unit.console_default) {
+    record.recorded_size = *start;
+    record.write_position = *start;
+    block.position = *start;
+  }
+  return IoCode::kOk;
+}
+
+void EndFileOutput(FileRuntime& rt, const UnitLookup& unit, uint32_t count) {
+  AccessBlock& block = rt.units.blocks[unit.access_block];
+  const bool from_record = (block.flags & block_flag::kFromRecord) != 0;
+  block.flags = static_cast<uint8_t>(block.flags & ~block_flag::kMovedByGet);
+  if (!unit.console_default) block.position += count;
+  if (!from_record) rt.units.handles[unit.handle].write_position += count;
+}
+
+uint32_t UnitDeviceInfo(FileRuntime& rt, uint16_t unit) {
   if (unit >= kUnits) return 0;
   uint8_t handle = rt.units.units[unit].handle;
   if (handle == kUnitNotOpen) {
@@ -336,7 +381,7 @@ uint32_t UnitDeviceInfo(Runtime& rt, uint16_t unit) {
   return rt.units.handles[handle].info & handle_info::kDeviceByteMask;
 }
 
-void CloseAllFiles(Runtime& rt) {
+void CloseAllFiles(FileRuntime& rt) {
   UnitState& units = rt.units;
   for (const UnitEntry& entry : units.units) {
     if (entry.handle != kUnitNotOpen && entry.handle < kHandleRecords &&

@@ -5,83 +5,13 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/files/io_error.h"
+#include "runtime/files/units_state.h"
+#include "runtime/statement.h"
 #include "runtime/types.h"
 
 namespace runtime {
 
-struct Runtime;
-
-inline constexpr uint16_t kUnits = 128;
-inline constexpr uint16_t kAccessBlocks = 33;  // block 0 is the default block of unit 0
-inline constexpr uint16_t kHandleRecords = 20;
-inline constexpr uint16_t kNamePoolBytes = 512;
-inline constexpr uint16_t kMaxPoolName = 80;  // a canonical name with its zero byte
-inline constexpr uint8_t kUnitNotOpen = 255;
-
-struct UnitEntry {
-  uint8_t handle = kUnitNotOpen;
-  uint8_t access_block = 0;
-};
-
-namespace block_flag {
-inline constexpr uint8_t kTemporary = 0x01;   // opened with type 4
-inline constexpr uint8_t kMovedByGet = 0x40;  // a GET moved the position; output clears it
-inline constexpr uint8_t kFromRecord = 0x80;  // the position was set from a record number
-}  // namespace block_flag
-
-struct AccessBlock {
-  uint8_t next_free = 0;  // free list link (0 ends the list)
-  uint8_t flags = 0;
-  uint16_t record_length = 0;
-  uint32_t position = 0;
-};
-
-// Bits of a handle record's information word.
-namespace handle_info {
-inline constexpr uint16_t kDevice = 0x0080;        // device-information bit 7
-inline constexpr uint16_t kWritten = 0x0040;       // a page of the handle was written back
-inline constexpr uint16_t kDeleteAtExit = 0x0020;  // files only
-inline constexpr uint16_t kDeviceByteMask = 0x00FF;
-}  // namespace handle_info
-
-struct HandleRecord {
-  uint32_t identity = 0;
-  uint16_t info = 0;  // low byte: device information (bit 6 cleared, then run-time flags);
-                      // high byte: the identity's entry index
-  uint16_t name_offset = 0;
-  uint32_t recorded_size = 0;
-  uint32_t write_position = 0;
-  bool has_name = false;  // the name at name_offset belongs to this handle (not the standard ones)
-};
-
-// The standard handles 0-4 are set up once and never closed by CLOSE or CloseAllFiles.
-inline constexpr uint8_t kStandardHandles = 5;
-// Bits of an access block's position that CLOSE sets when it frees the block.
-inline constexpr uint32_t kFreedPosition = 0xFFFF0000;
-
-struct UnitState {
-  std::array<UnitEntry, kUnits> units{};
-  std::array<AccessBlock, kAccessBlocks> blocks{};
-  uint8_t free_head = 1;
-  std::array<HandleRecord, kHandleRecords> handles{};
-  std::array<uint8_t, kNamePoolBytes> name_pool{};
-  uint16_t name_pool_used = 0;
-  bool standard_handles_set_up = false;
-  bool close_all_installed = false;
-};
-
-// Sets the free list 1, 2, ... 32 and every unit not open. Inline, so that a program which opens
-// nothing does not take the unit statements with it.
-inline void InitUnits(UnitState& units) {
-  units = UnitState{};
-  for (uint8_t b = 1; b < kAccessBlocks; ++b) {
-    units.blocks[b].next_free = static_cast<uint8_t>(b + 1 < kAccessBlocks ? b + 1 : 0);
-  }
-  units.free_head = 1;
-  // The default block's position marks the standard handles as not yet set up.
-  units.blocks[0].position = kFreedPosition;
-}
+struct FileRuntime;
 
 enum class OpenType : uint8_t {
   kExisting = 0,
@@ -93,11 +23,11 @@ enum class OpenType : uint8_t {
 
 // OPEN: binds unit to the file name (zero-ended). access is the DOS access mode with its sharing
 // bits; open_type 0-4 (any other value acts as 3).
-IoCode OPEN(Runtime& rt, uint16_t unit, const char* name, uint8_t access, uint16_t record_length,
+IoCode OPEN(FileRuntime& rt, uint16_t unit, const char* name, uint8_t access, uint16_t record_length,
             uint8_t open_type, const IoLabels& labels = kDefaultLabels);
 
 // CLOSE: releases unit; a non-zero del deletes the file once its last unit is closed.
-IoCode CLOSE(Runtime& rt, uint16_t unit, uint16_t del, const IoLabels& labels = kDefaultLabels);
+IoCode CLOSE(FileRuntime& rt, uint16_t unit, uint16_t del, const IoLabels& labels = kDefaultLabels);
 
 enum class ConsoleDefault : uint8_t { kNone, kStandardInput, kStandardOutput };
 
@@ -109,23 +39,42 @@ struct UnitLookup {
   bool console_default = false;  // unit 0 not opened, standing for a standard handle
 };
 
-// Clears the status variable and IoStatus, then finds the unit's handle. Returns kBadFileNumber
-// or kFileNotOpen without raising: the statement raises after its clean-up.
-IoCode LookUpUnit(Runtime& rt, uint16_t unit, ConsoleDefault console_default,
-                  const IoLabels& labels, UnitLookup* out);
+// Finds the unit's handle. Returns kBadFileNumber or kFileNotOpen without raising: the statement
+// raises after its clean-up. The status variables are the statement's to clear (ClearStatus,
+// its first step).
+IoCode LookUpUnit(FileRuntime& rt, uint16_t unit, ConsoleDefault console_default,
+                  UnitLookup* out);
+
+// Where output of count bytes to a file unit goes (*start), the positions made ready for it.
+// position n >= 1 first sets the unit's block to record n. The output goes on at the block's
+// position when a record number or a GET placed it (never for the console default), else at the
+// handle's write position; output that is not placed by a record number makes its start the
+// file's recorded size, the handle's write position and (but for the console default) the
+// block's position. Returns the codes of the record positioning, or kPositionBeyondLimit when
+// the output would not end within 2^25; nothing else is changed then.
+IoCode BeginFileOutput(FileRuntime& rt, const UnitLookup& unit, uint32_t position, uint32_t count,
+                       uint32_t* start);
+// After that output: GET's mark is cleared, the block's position (but for the console default)
+// and the handle's write position (unless a record number placed it) move on by count.
+void EndFileOutput(FileRuntime& rt, const UnitLookup& unit, uint32_t count);
 
 // Position := (record - 1) x record length; kRecordLengthNotSet, or kPositionBeyondLimit when the
 // product overflows or reaches 2^25. Does not raise.
-IoCode SetRecordPosition(Runtime& rt, uint8_t access_block, uint32_t record);
+IoCode SetRecordPosition(FileRuntime& rt, uint8_t access_block, uint32_t record);
 
 // The device-information byte of the unit's handle, 0 for a unit that is not open (unit 0 gives
 // standard input's). Touches no status variable.
-uint32_t UnitDeviceInfo(Runtime& rt, uint16_t unit);
+uint32_t UnitDeviceInfo(FileRuntime& rt, uint16_t unit);
 
-// Sets up the records of DOS handles 0-4 once.
-void InitStandardHandles(Runtime& rt);
+// Whether two handle records stand for one file or device: equal identities and information
+// words, the run-time's own flag bits left out.
+bool SameFile(const HandleRecord& a, const HandleRecord& b);
+
+// Sets up the records of DOS handles 0-4 once; a standard handle on a file writes on from the
+// handle's file pointer.
+void InitStandardHandles(FileRuntime& rt);
 
 // ExitChainB's hook: closes handles 5-19, deletes temporary files, marks all units closed.
-void CloseAllFiles(Runtime& rt);
+void CloseAllFiles(FileRuntime& rt);
 
 }  // namespace runtime

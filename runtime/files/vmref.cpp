@@ -1,10 +1,13 @@
 #include "runtime/files/vmref.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/dos_files.h"
 #include "platform/real_memory.h"
-#include "runtime/runtime.h"
+#include "runtime/files/units.h"
+#include "runtime/files/fatal_exit.h"
+#include "runtime/files/file_runtime.h"
 
 namespace runtime {
 
@@ -19,7 +22,7 @@ constexpr int kLastSlot = kPageSlots - 1;
 
 // One write to DOS handle 2; its result is not looked at.
 template <uint16_t N>
-void WriteMessage(Runtime& rt, const char (&text)[N]) {
+void WriteMessage(FileRuntime& rt, const char (&text)[N]) {
   uint16_t written = 0;
   platform::WriteHandle(rt.pc, 2, text, N - 1, &written);
 }
@@ -32,11 +35,11 @@ uint8_t* Scratch(PageCache& cache, uint16_t count) {
 }
 
 // Handles 0-19 have records; VMREFH takes its handle unchecked, so a larger one has none.
-HandleRecord* RecordOf(Runtime& rt, uint8_t handle) {
+HandleRecord* RecordOf(FileRuntime& rt, uint8_t handle) {
   return handle < kHandleRecords ? &rt.units.handles[handle] : nullptr;
 }
 
-void InstallHook(Runtime& rt) {
+void InstallHook(FileRuntime& rt) {
   if (rt.pages.hook_installed) return;
   InstallExitHook(rt.exits.chain_a, &PageWriteBackHook);
   rt.pages.hook_installed = true;
@@ -77,7 +80,7 @@ void MarkWritten(PageCache& cache, int slot, uint16_t end) {
 // Writes valid-count bytes of a slot to its page of the file; true on success, which also sets
 // the handle's written flag. A page with no valid byte has nothing to write: a zero-byte write
 // would cut or extend the file at the page's start.
-bool WritePage(Runtime& rt, int slot) {
+bool WritePage(FileRuntime& rt, int slot) {
   PageCache& cache = rt.pages;
   const PageKey key = cache.keys[slot];
   const uint16_t valid = cache.slots[slot].valid;
@@ -119,7 +122,7 @@ int LookUp(PageCache& cache, PageKey key) {
 
 // The slot that holds page of handle, loading it into the next slot of the cyclic order after a
 // miss; -1 when the file pointer cannot be moved (the message is written).
-int FindPage(Runtime& rt, uint8_t handle, uint16_t page) {
+int FindPage(FileRuntime& rt, uint8_t handle, uint16_t page) {
   PageCache& cache = rt.pages;
   const PageKey key = MakePageKey(handle, page);
   const int hit = LookUp(cache, key);
@@ -212,7 +215,7 @@ int ArrangeSecondPage(PageCache& cache, int first, int next) {
 }
 
 // Steps after the unit lookup, shared by VMREF and VMREFH.
-uint8_t* Access(Runtime& rt, uint8_t handle, uint32_t offset, uint16_t count, uint16_t flags) {
+uint8_t* Access(FileRuntime& rt, uint8_t handle, uint32_t offset, uint16_t count, uint16_t flags) {
   PageCache& cache = rt.pages;
   // Positions from 2^25 on cannot be named by an address; the caller sees zero bytes there.
   if (count == 0 || offset + count > kVmLimit) return Scratch(cache, count);
@@ -263,7 +266,7 @@ void KeepOrClearLock(PageCache& cache, VmRequest request) {
 // The common case, decided without a call: an access within one page whose page sits in the
 // hinted slot, which needs no relocation (slots 1-30) and sets no lock. It has the effects of the
 // full path; nullptr sends every other access there, with nothing changed.
-inline uint8_t* HintedHit(Runtime& rt, uint8_t handle, uint32_t offset, VmRequest request) {
+inline uint8_t* HintedHit(FileRuntime& rt, uint8_t handle, uint32_t offset, VmRequest request) {
   PageCache& cache = rt.pages;
   const uint16_t count = request & kVmCountMask;
   const uint16_t flags = request & kVmFlagMask;
@@ -285,7 +288,7 @@ inline uint8_t* HintedHit(Runtime& rt, uint8_t handle, uint32_t offset, VmReques
   return SlotBuffer(cache, slot) + in_page;
 }
 
-[[gnu::noinline]] uint8_t* FullVmref(Runtime& rt, VmAddress address, VmRequest request) {
+[[gnu::noinline]] uint8_t* FullVmref(FileRuntime& rt, VmAddress address, VmRequest request) {
   InstallHook(rt);
   const uint16_t count = request & kVmCountMask;
   if (address < kMemoryFormLimit) return platform::RealPointer(rt.pc, address, count);
@@ -298,7 +301,7 @@ inline uint8_t* HintedHit(Runtime& rt, uint8_t handle, uint32_t offset, VmReques
   return Access(rt, handle, address & kVmOffsetMask, count, request & kVmFlagMask);
 }
 
-[[gnu::noinline]] uint8_t* FullVmrefh(Runtime& rt, HandleAddress address, VmRequest request) {
+[[gnu::noinline]] uint8_t* FullVmrefh(FileRuntime& rt, HandleAddress address, VmRequest request) {
   InstallHook(rt);
   KeepOrClearLock(rt.pages, request);
   return Access(rt, static_cast<uint8_t>(address >> kVmUnitShift), address & kVmOffsetMask,
@@ -321,7 +324,7 @@ void InitPageCache(PageCache& cache) {
   cache.hint = 0;
 }
 
-uint8_t* VMREF(Runtime& rt, VmAddress address, VmRequest request) {
+uint8_t* VMREF(FileRuntime& rt, VmAddress address, VmRequest request) {
   if (address >= kMemoryFormLimit && rt.pages.hook_installed) {
     const uint8_t handle = rt.units.units[address >> kVmUnitShift].handle;
     if (uint8_t* hit = HintedHit(rt, handle, address & kVmOffsetMask, request)) return hit;
@@ -329,7 +332,7 @@ uint8_t* VMREF(Runtime& rt, VmAddress address, VmRequest request) {
   return FullVmref(rt, address, request);
 }
 
-uint8_t* VMREFH(Runtime& rt, HandleAddress address, VmRequest request) {
+uint8_t* VMREFH(FileRuntime& rt, HandleAddress address, VmRequest request) {
   if (rt.pages.hook_installed) {
     const uint8_t handle = static_cast<uint8_t>(address >> kVmUnitShift);
     if (uint8_t* hit = HintedHit(rt, handle, address & kVmOffsetMask, request)) return hit;
@@ -340,7 +343,7 @@ uint8_t* VMREFH(Runtime& rt, HandleAddress address, VmRequest request) {
 namespace {
 
 // Writes back the dirty pages of handles below handle_limit, slots 0 to 31 in order.
-void FlushPagesOfHandlesBelow(Runtime& rt, uint16_t handle_limit) {
+void FlushPagesOfHandlesBelow(FileRuntime& rt, uint16_t handle_limit) {
   PageCache& cache = rt.pages;
   for (int s = 0; s < kPageSlots; ++s) {
     if ((cache.slots[s].flags & page_flag::kDirty) == 0) continue;
@@ -351,11 +354,28 @@ void FlushPagesOfHandlesBelow(Runtime& rt, uint16_t handle_limit) {
 
 }  // namespace
 
-void FlushDirtyPages(Runtime& rt) { FlushPagesOfHandlesBelow(rt, 0x100); }
+void FlushDirtyPages(FileRuntime& rt) { FlushPagesOfHandlesBelow(rt, 0x100); }
 
-void FlushStandardHandlePages(Runtime& rt) { FlushPagesOfHandlesBelow(rt, kStandardHandles); }
+void FlushStandardHandlePages(FileRuntime& rt) {
+  FlushPagesOfHandlesBelow(rt, kStandardHandles);
+  // Two standard handles on one file (standard error sent where standard output goes) may share
+  // one file pointer, which the write-back leaves behind whichever page went last. The direct
+  // write that follows (IOFAIL's or STOP's message) must land after all the output before it, so
+  // every standard handle on a file that output reached moves to that file's end.
+  const std::array<HandleRecord, kHandleRecords>& handles = rt.units.handles;
+  for (uint8_t h = 0; h < kStandardHandles; ++h) {
+    if ((handles[h].info & handle_info::kDevice) != 0 || handles[h].identity == 0) continue;
+    for (uint8_t w = 0; w < kStandardHandles; ++w) {
+      if ((handles[w].info & handle_info::kWritten) != 0 && SameFile(handles[h], handles[w])) {
+        uint32_t position = 0;
+        platform::SeekHandle(rt.pc, h, platform::SeekOrigin::kEnd, 0, &position);
+        break;
+      }
+    }
+  }
+}
 
-void DropHandlePages(Runtime& rt, uint8_t handle, bool deleting) {
+void DropHandlePages(FileRuntime& rt, uint8_t handle, bool deleting) {
   PageCache& cache = rt.pages;
   for (int s = 0; s < kPageSlots; ++s) {
     if (KeyHandle(cache.keys[s]) != handle) continue;
@@ -365,7 +385,7 @@ void DropHandlePages(Runtime& rt, uint8_t handle, bool deleting) {
   SetFileLength(rt, handle);
 }
 
-void SetFileLength(Runtime& rt, uint8_t handle) {
+void SetFileLength(FileRuntime& rt, uint8_t handle) {
   const HandleRecord* record = RecordOf(rt, handle);
   if (record == nullptr || (record->info & handle_info::kWritten) == 0) return;
   uint32_t position = 0;
@@ -379,9 +399,9 @@ void SetFileLength(Runtime& rt, uint8_t handle) {
   platform::WriteHandle(rt.pc, handle, SlotBuffer(rt.pages, kScratchPage), 0, &written);
 }
 
-void PageWriteBackHook(Runtime& rt) {
+void PageWriteBackHook(FileRuntime& rt) {
   FlushDirtyPages(rt);
-  for (uint8_t h = 5; h < kHandleRecords; ++h) {
+  for (uint8_t h = kStandardHandles; h < kHandleRecords; ++h) {
     const uint16_t info = rt.units.handles[h].info;
     if ((info & handle_info::kDevice) == 0 && (info & handle_info::kDeviceByteMask) != 0) {
       SetFileLength(rt, h);

@@ -11,84 +11,18 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/files/vmref_state.h"
 #include "runtime/types.h"
 
 namespace runtime {
 
-struct Runtime;
+struct FileRuntime;
 
-// The 16-bit count-and-flags word of every access: count in bits 0-11, flags in 12-15.
-using VmRequest = uint16_t;
+// Flags of a request (VmRequest, count in bits 0-11).
 inline constexpr VmRequest VM_LOCK = 0x1000;    // keep the access's pages from replacement
 inline constexpr VmRequest VM_SOURCE = 0x2000;  // exactly this flag keeps an earlier lock
 inline constexpr VmRequest VM_DEST = 0x4000;
 inline constexpr VmRequest VM_WRITE = 0x8000;  // the caller changes the bytes: pages get dirty
-inline constexpr VmRequest kVmCountMask = 0x0FFF;
-inline constexpr VmRequest kVmFlagMask = 0xF000;
-
-inline constexpr uint16_t kPageBytes = 512;
-inline constexpr uint16_t kPageSlots = 32;
-inline constexpr uint16_t kScratchPage = 32;  // buffer 32: exchanges and errors
-// The scratch page is followed by room up to the largest count a request can carry, so that a
-// caller handed the scratch page after an error may touch all its count bytes.
-inline constexpr uint16_t kScratchBytes = kVmCountMask + 1;
-// An access must end within the page after its first one: in-page offset + count <= 1024.
-inline constexpr uint16_t kTwoPageBytes = 2 * kPageBytes;
-// Addresses below 1 MiB with unit 0 (upper 16 bits below 16) are conventional memory.
-inline constexpr uint32_t kMemoryFormLimit = 0x00100000;
-
-namespace page_flag {
-inline constexpr uint8_t kDirty = 0x80;
-}  // namespace page_flag
-
-// A slot's key packs the DOS handle (bits 16-23) and the page number (bits 0-15). Empty slots
-// carry handle 0xFF, which is never a DOS handle, and bits 24-31 set, which no handle and page
-// make, so no empty slot answers a lookup (page 0 of handle 0 included, and the handle byte 255
-// of a unit that is not open).
-using PageKey = uint32_t;
-inline constexpr uint8_t kEmptyHandle = 0xFF;
-inline constexpr PageKey kEmptyKey = 0xFFFFFFFF;
-
-constexpr PageKey MakePageKey(uint8_t handle, uint16_t page) {
-  return (static_cast<PageKey>(handle) << 16) | page;
-}
-constexpr uint8_t KeyHandle(PageKey key) {
-  return static_cast<uint8_t>(key >> 16);
-}
-constexpr uint16_t KeyPage(PageKey key) {
-  return static_cast<uint16_t>(key);
-}
-
-// A slot's descriptor besides its key.
-struct PageSlot {
-  uint8_t flags = 0;   // bit 7 dirty; the other bits are cleared when a page is loaded
-  uint16_t valid = 0;  // bytes of the page known to belong to the file, 0-512
-};
-
-constexpr std::array<PageKey, kPageSlots> EmptyKeys() {
-  std::array<PageKey, kPageSlots> keys{};
-  for (PageKey& key : keys) key = kEmptyKey;
-  return keys;
-}
-
-struct PageCache {
-  // Slots 0-31 and the scratch page, one after another: slots s and s + 1 form 1,024 contiguous
-  // bytes.
-  alignas(16) std::array<uint8_t, kPageSlots * kPageBytes + kScratchBytes> buffers{};
-  // The keys apart from the descriptors, so that a lookup scans 128 contiguous bytes.
-  std::array<PageKey, kPageSlots> keys = EmptyKeys();
-  std::array<PageSlot, kPageSlots> slots{};
-  int8_t cursor = -1;      // replacement cursor; the first replacement takes slot 0
-  int8_t lock_first = -1;  // locked range, -1 = none
-  int8_t lock_last = -1;
-  int8_t excluded = -1;  // slot that replacement skips, -1 = none
-  bool hook_installed = false;
-  // The slot of the last lookup, tried before the scan; only a hint (its key is compared).
-  uint8_t hint = 0;
-};
-
-// Empties every slot.
-void InitPageCache(PageCache& cache);
 
 // The buffer of slot 0-31, or the scratch page for 32.
 inline uint8_t* SlotBuffer(PageCache& cache, uint16_t slot) {
@@ -104,24 +38,24 @@ inline uint8_t* SlotBuffer(PageCache& cache, uint16_t slot) {
 // (in-page + count > 1024), and an access whose offset + count exceeds 2^25. The scratch page,
 // cleared the same way, is also the answer after a failure (a message then goes to DOS handle 2).
 // Bytes of a page beyond the file's end read as zeros.
-uint8_t* VMREF(Runtime& rt, VmAddress address, VmRequest request);
+uint8_t* VMREF(FileRuntime& rt, VmAddress address, VmRequest request);
 // The same with a DOS handle in bits 25-31, without the unit lookup and the memory form.
-uint8_t* VMREFH(Runtime& rt, HandleAddress address, VmRequest request);
+uint8_t* VMREFH(FileRuntime& rt, HandleAddress address, VmRequest request);
 
 // Writes back every dirty page.
-void FlushDirtyPages(Runtime& rt);
+void FlushDirtyPages(FileRuntime& rt);
 // Writes back the dirty pages of the standard handles 0-4 only: what a program wrote to a
 // standard output redirected to a file reaches it even when the program ends without its exit
 // chains (IOFAIL, STOP). Other files keep the fatal ends' rule: their dirty pages are lost.
-void FlushStandardHandlePages(Runtime& rt);
+void FlushStandardHandlePages(FileRuntime& rt);
 // Called by CLOSE when the last unit on a handle closes: writes back its dirty pages unless
 // deleting, empties its slots, sets the file length.
-void DropHandlePages(Runtime& rt, uint8_t handle, bool deleting);
+void DropHandlePages(FileRuntime& rt, uint8_t handle, bool deleting);
 // Makes the file's length its recorded size when the handle's written flag is set.
-void SetFileLength(Runtime& rt, uint8_t handle);
+void SetFileLength(FileRuntime& rt, uint8_t handle);
 
 // ExitChainA's hook, installed by the first VMREF or VMREFH call: writes back every dirty page,
 // then sets the length of every written file on handles 5-19.
-void PageWriteBackHook(Runtime& rt);
+void PageWriteBackHook(FileRuntime& rt);
 
 }  // namespace runtime

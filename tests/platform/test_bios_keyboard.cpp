@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/real_memory.h"
 #include "tests/support/harness.h"
+#include "tests/support/hex.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ using platform::bda::kKeyBufferHead;
 using platform::bda::kKeyBufferTail;
 constexpr uint16_t kBda = platform::kBiosDataSegment;
 
-std::string Hex(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", v);
-  return text;
-}
+using torv_test::Hex;
 
 std::unique_ptr<platform::Machine> NewPc(
     platform::KeyboardBiosKind kind = platform::KeyboardBiosKind::kEnhanced) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/dos_search.h"
@@ -160,11 +161,15 @@ TEST(DosSearch, SearchesRunSideBySide) {
   platform::SetTransferArea(*t.pc, second);
   ASSERT_EQ(platform::FindFirst(*t.pc, "SUB\\*.TXT", 0), DosError::kNone);
   std::string order = NameOf(first) + " " + NameOf(second);
+  // Separator and name are appended apart: g++ 12 at -O3 gives a false -Wrestrict report on a
+  // literal added in front of a temporary string.
   for (int i = 0; i < 3; ++i) {
     platform::SetTransferArea(*t.pc, first);
-    order += " " + (platform::FindNext(*t.pc) == DosError::kNone ? NameOf(first) : "!");
+    order += ' ';
+    order += platform::FindNext(*t.pc) == DosError::kNone ? NameOf(first) : "!";
     platform::SetTransferArea(*t.pc, second);
-    order += " " + (platform::FindNext(*t.pc) == DosError::kNone ? NameOf(second) : "!");
+    order += ' ';
+    order += platform::FindNext(*t.pc) == DosError::kNone ? NameOf(second) : "!";
   }
   EXPECT_EQ(order, "A1.GIF B1.TXT A2.GIF B2.TXT A3.GIF ! ! !");
   // A copy of a record goes on from where the copy was taken.
@@ -214,6 +219,57 @@ TEST(DosSearch, FindNextSeesFilesAddedAndRemoved) {
   while (platform::FindNext(*t.pc) == DosError::kNone) rest += NameOf(record) + " ";
   // Matches come from the directory as it is now; none is reported twice.
   EXPECT_TRUE(rest == "C.GIF D.GIF " || rest == "C.GIF ") << "have " << rest;
+}
+
+}  // namespace
+
+namespace {
+
+// Moves the directory's change time on, as a change a second later would, so that find next sees
+// the directory changed however coarse the host's clock.
+void MarkChanged(const TestPc& t) {
+  struct stat st {};
+  ASSERT_EQ(stat(t.dir.path().c_str(), &st), 0);
+  const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, t.dir.path().c_str(), times, 0), 0);
+}
+
+TEST(DosSearch, FindNextResumesAfterTheLastMatchWhateverChanged) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> removed;  // after the first match
+    std::vector<const char*> added;
+    bool other_search;  // another search block's find first on the same directory
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the first match removed", {"b.txt"}, {}, false, "B.TXT C.TXT D.TXT "},
+      {"an entry before the next added", {}, {"a.txt"}, false, "B.TXT C.TXT D.TXT "},
+      {"an entry added, another search begun", {}, {"a.txt"}, true, "B.TXT C.TXT D.TXT "},
+      {"the first match removed, another search begun", {"b.txt"}, {}, true,
+       "B.TXT C.TXT D.TXT "},
+      {"the next match removed", {"c.txt"}, {}, false, "B.TXT D.TXT "},
+      {"an entry added after the last", {}, {"e.txt"}, false, "B.TXT C.TXT D.TXT E.TXT "},
+  };
+  for (const Case& c : cases) {
+    TestPc t;
+    for (const char* name : {"b.txt", "c.txt", "d.txt"}) t.dir.Write(name, "");
+    Record record = {};
+    platform::SetTransferArea(*t.pc, record);
+    ASSERT_EQ(platform::FindFirst(*t.pc, "*.TXT", 0), DosError::kNone) << c.name;
+    std::string have = NameOf(record) + " ";
+    for (const char* name : c.removed) std::remove((t.dir.path() + "/" + name).c_str());
+    for (const char* name : c.added) t.dir.Write(name, "");
+    MarkChanged(t);
+    if (c.other_search) {
+      Record other = {};
+      platform::SetTransferArea(*t.pc, other);
+      ASSERT_EQ(platform::FindFirst(*t.pc, "*.*", 0), DosError::kNone) << c.name;
+      platform::SetTransferArea(*t.pc, record);
+    }
+    while (platform::FindNext(*t.pc) == DosError::kNone) have += NameOf(record) + " ";
+    EXPECT_EQ(have, c.want) << c.name << ": have " << have << ", want " << c.want;
+  }
 }
 
 }  // namespace

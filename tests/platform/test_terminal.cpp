@@ -14,18 +14,11 @@
 
 #include "platform/terminal.h"
 #include "tests/support/harness.h"
+#include "tests/support/hex.h"
 
 namespace {
 
-std::string HexList(const std::vector<uint16_t>& words) {
-  std::string text;
-  for (uint16_t w : words) {
-    char item[8];
-    std::snprintf(item, sizeof item, "%04X ", w);
-    text += item;
-  }
-  return text;
-}
+using torv_test::HexList;
 
 void Collect(void* context, uint16_t word) {
   static_cast<std::vector<uint16_t>*>(context)->push_back(word);

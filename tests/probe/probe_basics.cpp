@@ -1,5 +1,5 @@
 // Probe commands of the foundation: the normal end and IOFAIL from a real process.
-#include "runtime/files/io_error.h"
+#include "runtime/statement.h"
 #include "tests/probe/probe.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/dos_files.h"
 #include "runtime/console/startup.h"
 #include "runtime/files/dir_search.h"
-#include "runtime/files/io_error.h"
+#include "runtime/statement.h"
 #include "runtime/files/record_input.h"
 #include "runtime/files/units.h"
 #include "tests/probe/probe.h"

@@ -4,6 +4,7 @@
 
 #include "platform/dos_process.h"
 #include "platform/host_main.h"
+#include "runtime/files/fatal_exit.h"
 #include "tests/probe/probe.h"
 
 namespace torv_probe {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "runtime/files/fatal_exit.h"
-#include "runtime/files/io_error.h"
+#include "runtime/statement.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"
 #include "tests/probe/probe.h"

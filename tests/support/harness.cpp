@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +157,11 @@ TestPc::TestPc(const TestPcOptions& options) {
   config.stdout_fd = stdout_fd_;
   config.stderr_fd = stderr_fd_;
   config.current_directory = dir.path();
+  config.adapter = options.adapter;
+  config.clock = platform::ClockKind::kVirtual;
+  config.initial_tick_count = options.initial_tick_count;
+  config.snapshot_directory = options.snapshot_directory;
+  config.use_terminal = options.stdin_kind == StdinKind::kTerminal && options.terminal_keys;
   pc = std::make_unique<platform::Machine>(config);
   rt = std::make_unique<runtime::Runtime>(*pc);
 }
@@ -166,6 +173,50 @@ TestPc::~TestPc() {
     if (fd >= 0) close(fd);
   }
   if (!old_cwd_.empty() && chdir(old_cwd_.c_str()) != 0) perror("chdir");
+}
+
+TestPcOptions ConsoleOptions(bool keys) {
+  TestPcOptions options;
+  options.stdin_kind = StdinKind::kTerminal;
+  options.terminal_keys = keys;
+  return options;
+}
+
+bool TestPc::Type(const std::string& bytes) {
+  if (terminal_master_ < 0) return false;
+  int before = 0;
+  ioctl(stdin_fd_, FIONREAD, &before);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(terminal_master_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  // The terminal hands the bytes on to its reading side a moment later.
+  for (int i = 0; i < 200; ++i) {
+    int waiting = 0;
+    if (ioctl(stdin_fd_, FIONREAD, &waiting) == 0 &&
+        waiting >= before + static_cast<int>(bytes.size())) {
+      return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+std::string TestPc::TerminalOutput(size_t want_bytes) {
+  std::string bytes;
+  if (terminal_master_ < 0) return bytes;
+  for (;;) {
+    // The terminal hands written bytes on to its other side a moment later.
+    pollfd p{terminal_master_, POLLIN, 0};
+    if (poll(&p, 1, bytes.size() < want_bytes ? 2000 : 50) <= 0) break;
+    char buffer[256];
+    const ssize_t n = read(terminal_master_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
 }
 
 std::string TestPc::Stdout() const { return ReadFd(stdout_fd_); }
@@ -217,8 +268,17 @@ RunResult RunBinary(const char* binary, const std::vector<std::string>& args,
     posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
     posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
   }
-  posix_spawn_file_actions_adddup2(&actions, out_file, 1);
-  posix_spawn_file_actions_adddup2(&actions, err_file, 2);
+  int redirect = -1;
+  if (!options.stdout_path.empty()) {
+    const std::string path =
+        options.cwd.empty() ? options.stdout_path : options.cwd + "/" + options.stdout_path;
+    redirect = open(path.c_str(),
+                    O_WRONLY | O_CREAT | O_CLOEXEC | (options.stdout_append ? O_APPEND : O_TRUNC),
+                    0644);
+    if (redirect < 0) throw std::runtime_error("cannot open " + path);
+  }
+  posix_spawn_file_actions_adddup2(&actions, redirect >= 0 ? redirect : out_file, 1);
+  posix_spawn_file_actions_adddup2(&actions, options.stderr_to_stdout ? 1 : err_file, 2);
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
   pid_t pid = 0;
@@ -226,6 +286,7 @@ RunResult RunBinary(const char* binary, const std::vector<std::string>& args,
   posix_spawn_file_actions_destroy(&actions);
   if (in_file >= 0) close(in_file);
   if (in_pipe[0] >= 0) close(in_pipe[0]);
+  if (redirect >= 0) close(redirect);
   if (spawned != 0) throw std::runtime_error("posix_spawn failed");
   signal(SIGPIPE, SIG_IGN);
   size_t done = 0;

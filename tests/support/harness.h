@@ -60,7 +60,20 @@ struct TestPcOptions {
   platform::DosVersion dos_version{5, 0};
   StdinKind stdin_kind = StdinKind::kNull;
   std::string stdin_bytes;
+  // The display adapter (the `svga` card unless a test asks for another).
+  platform::AdapterDescription adapter = platform::SvgaAdapter();
+  // The virtual clock's count at power-on (0 unless a test asks).
+  uint32_t initial_tick_count = 0;
+  // Where snapshots go; empty: none.
+  std::string snapshot_directory;
+  // With kTerminal: the terminal is also the console's key source, in raw mode, as the host makes
+  // it when standard input is a terminal.
+  bool terminal_keys = false;
 };
+
+// Options of a TestPc whose standard input is a terminal, so that unit 0 is the console (device
+// information 0x93); with keys, the terminal is also where the console's keys come from.
+TestPcOptions ConsoleOptions(bool keys = false);
 
 // A machine and run-time whose current directory is a fresh temporary directory (the process's
 // working directory moves there for the test's life).
@@ -82,6 +95,12 @@ class TestPc {
   int stdin_writer() const { return stdin_writer_; }
   // The other side of a kTerminal stdin; -1 when no pseudo-terminal could be had.
   int terminal_master() const { return terminal_master_; }
+  // Types bytes on a kTerminal stdin and waits (at most two seconds) until they have reached
+  // it. False when they did not.
+  bool Type(const std::string& bytes);
+  // What the program has written to a kTerminal stdin so far (its echo): at least want_bytes
+  // when that many come within two seconds, and whatever follows within 50 ms.
+  std::string TerminalOutput(size_t want_bytes = 0);
 
  private:
   std::string old_cwd_;
@@ -103,6 +122,12 @@ struct RunOptions {
   std::string stdin_bytes;  // fed through a pipe, or held in a file
   bool stdin_from_file = false;  // standard input redirected from a regular file, as "<" does
   std::string cwd;          // the current directory, or the test's own when empty
+  // Standard output into this file (relative to cwd) instead of a capture, opened as the shell
+  // opens it for ">" (emptied) or, with stdout_append, for ">>"; stderr_to_stdout sends standard
+  // error to the same open file, as "2>&1" does. RunResult::out is then empty.
+  std::string stdout_path;
+  bool stdout_append = false;
+  bool stderr_to_stdout = false;
 };
 
 // Runs the torv binary with args; its standard input is a pipe (or a file) holding stdin_bytes.

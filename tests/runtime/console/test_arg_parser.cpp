@@ -11,6 +11,7 @@
 #include "runtime/console/arg_parser.h"
 #include "runtime/console/startup.h"
 #include "tests/support/harness.h"
+#include "tests/support/hex.h"
 
 namespace {
 
@@ -121,15 +122,7 @@ struct Parse {
 
 const std::string kUntouched2 = "\xAA\xAA";
 
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char buffer[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(buffer, sizeof buffer, "%02X ", c);
-    out += buffer;
-  }
-  return out;
-}
+using torv_test::HexBytes;
 
 struct StoreCase {
   const char* name;
@@ -214,7 +207,7 @@ TEST(ParseArguments, StoresEachTypeByItsRules) {
     EXPECT_EQ(p.failure.error, ArgumentError::kNone)
         << c.name << ": have error " << runtime::ArgumentErrorText(p.failure.error);
     EXPECT_EQ(p.Bytes(c.field), c.want)
-        << c.name << ": have " << Hex(p.Bytes(c.field)) << ", want " << Hex(c.want);
+        << c.name << ": have " << HexBytes(p.Bytes(c.field)) << ", want " << HexBytes(c.want);
     if (c.want_length >= 0) {
       EXPECT_EQ(p.Length(c.field), c.want_length)
           << c.name << ": have length " << p.Length(c.field) << ", want " << c.want_length;

@@ -8,22 +8,15 @@
 #include <vector>
 
 #include "runtime/console/keyboard.h"
+#include "tests/support/hex.h"
 
 namespace {
 
 using runtime::kNoKey;
 
-std::string Hex(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", v);
-  return text;
-}
+using torv_test::Hex;
 
-std::string HexList(const std::vector<uint16_t>& values) {
-  std::string text;
-  for (uint16_t v : values) text += Hex(v) + " ";
-  return text;
-}
+using torv_test::HexList;
 
 TEST(TranslateKey, GivesTheKeyCodeOfEveryKindOfWord) {
   struct Case {

@@ -17,6 +17,7 @@
 #include "runtime/console/keyboard.h"
 #include "runtime/runtime.h"
 #include "tests/support/harness.h"
+#include "tests/support/hex.h"
 
 
 namespace {
@@ -25,11 +26,7 @@ using runtime::kNoKey;
 using torv_test::TestPc;
 using torv_test::TestPcOptions;
 
-std::string Hex(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", v);
-  return text;
-}
+using torv_test::Hex;
 
 void Store(TestPc& t, const std::vector<uint16_t>& words) {
   for (uint16_t w : words) ASSERT_EQ(platform::StoreKeystroke(*t.pc, w), 0);
@@ -110,13 +107,7 @@ TEST(ReadKey, DecodesARedirectedPipeAndGivesNoKeyWhenItIsEmpty) {
   EXPECT_EQ(t.Stderr(), "");
 }
 
-// A TestPc whose standard input is a terminal, so that unit 0 is the console (device
-// information 0x93).
-torv_test::TestPcOptions ConsoleOptions() {
-  torv_test::TestPcOptions options;
-  options.stdin_kind = torv_test::StdinKind::kTerminal;
-  return options;
-}
+using torv_test::ConsoleOptions;
 
 TEST(ReadKey, OnTheConsoleTranslatesTheBiosWords) {
   struct Case {
@@ -148,6 +139,33 @@ TEST(ReadKey, OnTheConsoleTranslatesTheBiosWords) {
     EXPECT_EQ(have, c.want) << c.name << ": have " << Hex(have) << ", want " << Hex(c.want);
     EXPECT_EQ(runtime::ReadKey(*t.rt, 0), kNoKey) << c.name << ": nothing more is waiting";
     EXPECT_EQ(t.Stderr(), "") << c.name;
+  }
+}
+
+TEST(PollKey, KeysWaitingInTheTerminalAtTheFirstCallAreDroppedToo) {
+  struct Case {
+    const char* name;
+    std::string typed;  // before the first call
+  };
+  const Case cases[] = {
+      {"a key", "a"},
+      {"a line", "hello\r"},
+      {"more keys than the buffer holds", "abcdefghijklmnopqrstuvwxyz0123456789\r"},
+      {"a cursor key", "\x1b[A"},
+  };
+  for (const Case& c : cases) {
+    TestPc t(torv_test::ConsoleOptions(true));
+    ASSERT_GE(t.terminal_master(), 0) << "no terminal for standard input";
+    ASSERT_TRUE(t.Type(c.typed)) << c.name;
+    EXPECT_EQ(runtime::PollKey(*t.rt), kNoKey) << c.name << ": the first call gives no key";
+    for (int i = 0; i < 3; ++i) {
+      const uint16_t have = runtime::PollKey(*t.rt);
+      EXPECT_EQ(have, kNoKey) << c.name << ": have " << Hex(have) << ", want no key";
+    }
+    ASSERT_TRUE(t.Type("x")) << c.name;
+    uint16_t have = kNoKey;
+    for (int i = 0; i < 100 && have == kNoKey; ++i) have = runtime::PollKey(*t.rt);
+    EXPECT_EQ(have, 0x2D78) << c.name << ": a key typed later: have " << Hex(have);
   }
 }
 

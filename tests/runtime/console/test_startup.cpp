@@ -185,7 +185,7 @@ TEST(Stop, WritesTextsAndReturnCodes) {
     bool chain_ran = false;
     static bool* g_ran = nullptr;
     g_ran = &chain_ran;
-    runtime::InstallExitHook(t.rt->exits.chain_a, [](runtime::Runtime&) { *g_ran = true; });
+    runtime::InstallExitHook(t.rt->exits.chain_a, [](runtime::FileRuntime&) { *g_ran = true; });
     std::string memory = c.memory;
     runtime::ItemDescriptor item;
     item.address = reinterpret_cast<uint8_t*>(memory.data()) + 2;

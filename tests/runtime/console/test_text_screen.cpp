@@ -84,13 +84,7 @@ TEST(TextScreen, SequencesOnARedirectedUnitAreExactBytes) {
   }
 }
 
-// A TestPc whose standard input is a terminal, so that unit 0 is the console (device
-// information 0x93).
-torv_test::TestPcOptions ConsoleOptions() {
-  torv_test::TestPcOptions options;
-  options.stdin_kind = torv_test::StdinKind::kTerminal;
-  return options;
-}
+using torv_test::ConsoleOptions;
 
 TEST(TextScreen, OnTheConsoleTheCursorMovesThroughTheBiosAndColoursStillWrite) {
   struct Case {

@@ -7,7 +7,7 @@
 #include "runtime/console/startup.h"
 #include "runtime/files/dir_search.h"
 #include "runtime/files/fatal_exit.h"
-#include "runtime/files/io_error.h"
+#include "runtime/statement.h"
 #include "runtime/files/record_input.h"
 #include "runtime/files/units.h"
 #include "tests/support/harness.h"
@@ -187,10 +187,10 @@ std::string g_order;
 TEST(ProgramEnd, RunsChainANewestFirstThenChainBThenExitsZero) {
   TestPc t;
   g_order.clear();
-  runtime::InstallExitHook(t.rt->exits.chain_b, [](Runtime&) { g_order += "B1 "; });
-  runtime::InstallExitHook(t.rt->exits.chain_a, [](Runtime&) { g_order += "A1 "; });
-  runtime::InstallExitHook(t.rt->exits.chain_b, [](Runtime&) { g_order += "B2 "; });
-  runtime::InstallExitHook(t.rt->exits.chain_a, [](Runtime&) { g_order += "A2 "; });
+  runtime::InstallExitHook(t.rt->exits.chain_b, [](runtime::FileRuntime&) { g_order += "B1 "; });
+  runtime::InstallExitHook(t.rt->exits.chain_a, [](runtime::FileRuntime&) { g_order += "A1 "; });
+  runtime::InstallExitHook(t.rt->exits.chain_b, [](runtime::FileRuntime&) { g_order += "B2 "; });
+  runtime::InstallExitHook(t.rt->exits.chain_a, [](runtime::FileRuntime&) { g_order += "A2 "; });
   EXPECT_EQ(t.RunToExit([&] { runtime::ProgramEnd(*t.rt); }), 0);
   EXPECT_EQ(g_order, "A2 A1 B2 B1 ");
 }
@@ -198,7 +198,7 @@ TEST(ProgramEnd, RunsChainANewestFirstThenChainBThenExitsZero) {
 TEST(ProgramEnd, IoFailRunsNoChain) {
   TestPc t;
   g_order.clear();
-  runtime::InstallExitHook(t.rt->exits.chain_a, [](Runtime&) { g_order += "A "; });
+  runtime::InstallExitHook(t.rt->exits.chain_a, [](runtime::FileRuntime&) { g_order += "A "; });
   runtime::SetStatement(*t.rt, runtime::Statement::kClose);
   EXPECT_EQ(t.RunToExit([&] {
     runtime::RaiseIoError(*t.rt, runtime::kDefaultLabels, IoCode::kFileNotOpen);

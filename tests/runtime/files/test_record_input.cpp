@@ -75,7 +75,10 @@ void OpenFile(TestPc& t, uint16_t unit, const std::string& bytes, uint16_t recor
 std::string Show(const std::vector<Step>& steps) {
   std::string shown;
   for (const Step& s : steps) {
-    shown += "[" + std::to_string(static_cast<int>(s.code)) + " " + std::to_string(s.count) + " " +
+    // Opened with a character, not "[" + a temporary string: g++ 12 at -O3 gives a false
+    // -Wrestrict report on that.
+    shown += '[';
+    shown += std::to_string(static_cast<int>(s.code)) + " " + std::to_string(s.count) + " " +
              torv_test::Visible(s.text) + "]";
   }
   return shown;
@@ -424,6 +427,33 @@ TEST(GetlnDevice, ConsoleLineEndIsTwoBytes) {
     // Standard input marked as the console input device, as DOS reports the keyboard.
     runtime::InitStandardHandles(*t.rt);
     t.rt->units.handles[0].info |= platform::device_info::kConsoleInput;
+    Variable v(c.size);
+    std::vector<Step> have;
+    for (size_t i = 0; i < c.want.size(); ++i) have.push_back(Read(t, Op::kGetln, 0, v, 0));
+    EXPECT_EQ(Show(have), Show(c.want)) << c.name;
+    EXPECT_TRUE(v.GuardIntact()) << c.name;
+  }
+}
+
+TEST(GetlnDevice, TheConsoleGivesOneTypedLinePerRead) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    uint16_t size;
+    std::vector<Step> want;
+  };
+  const Case cases[] = {
+      {"two lines", "hello\rworld\r", 10, {{IoCode::kOk, 5, "hello"}, {IoCode::kOk, 5, "world"}}},
+      {"an edited line", "helx\x7flo\r", 10, {{IoCode::kOk, 5, "hello"}}},
+      {"a longer line: its rest dropped", "ABCDEFGH\rok\r", 4,
+       {{IoCode::kOk, 4, "ABCD"}, {IoCode::kOk, 2, "ok"}}},
+      {"line and its end fill the variable", "ABC\rok\r", 5,
+       {{IoCode::kOk, 3, "ABC"}, {IoCode::kOk, 2, "ok"}}},
+  };
+  for (const Case& c : cases) {
+    TestPc t(torv_test::ConsoleOptions(true));
+    ASSERT_GE(t.terminal_master(), 0) << "no terminal for standard input";
+    ASSERT_TRUE(t.Type(c.typed)) << c.name;
     Variable v(c.size);
     std::vector<Step> have;
     for (size_t i = 0; i < c.want.size(); ++i) have.push_back(Read(t, Op::kGetln, 0, v, 0));

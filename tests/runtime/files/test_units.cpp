@@ -547,10 +547,11 @@ TEST(LookUp, ConsoleDefaultsAndCodes) {
     int16_t status = 42;
     t.rt->IoStatus = 42;
     runtime::UnitLookup found;
-    const IoCode code = runtime::LookUpUnit(*t.rt, c.unit, c.console, OwnLabels(&status), &found);
+    const IoCode code = runtime::LookUpUnit(*t.rt, c.unit, c.console, &found);
     EXPECT_EQ(code, c.want) << c.name;
-    EXPECT_EQ(status, 0) << c.name << ": cleared, not raised";
-    EXPECT_EQ(t.rt->IoStatus, 0) << c.name;
+    // Clearing the status is the statement's own first step, not the lookup's.
+    EXPECT_EQ(status, 42) << c.name << ": neither cleared nor raised";
+    EXPECT_EQ(t.rt->IoStatus, 42) << c.name;
     if (c.want != IoCode::kOk) continue;
     EXPECT_EQ(found.handle, c.want_handle) << c.name;
     EXPECT_EQ(found.access_block, 0) << c.name;
@@ -567,7 +568,7 @@ TEST(LookUp, OpenedFileUnit) {
   t.dir.Write("f.dat", "f");
   ASSERT_EQ(Open(t, 127, "F.DAT", 0).code, IoCode::kOk);
   runtime::UnitLookup found;
-  ASSERT_EQ(runtime::LookUpUnit(*t.rt, 127, runtime::ConsoleDefault::kNone, OwnLabels(), &found),
+  ASSERT_EQ(runtime::LookUpUnit(*t.rt, 127, runtime::ConsoleDefault::kNone, &found),
             IoCode::kOk);
   EXPECT_EQ(found.handle, t.rt->units.units[127].handle);
   EXPECT_EQ(found.handle_address, static_cast<uint32_t>(found.handle) << 25);

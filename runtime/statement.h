@@ -1,5 +1,5 @@
-// The statement convention of the run-time's I/O statements: status codes, the caller's labels,
-// the statement names and the table of messages.
+// The statement convention of the run-time's I/O statements, shared by the file services and the
+// console: status codes, the caller's labels, the statement names and the table of messages.
 //
 // A statement returns its code (kOk on success). The caller says where a failure goes with an
 // IoLabels: its own status variable or the run-time's IoStatus, and for the error label (codes
@@ -11,9 +11,11 @@
 
 #include <cstdint>
 
+#include "runtime/statement_state.h"
+
 namespace runtime {
 
-struct Runtime;
+struct FileRuntime;
 
 enum class IoCode : int16_t {
   kEndOfFile = -1,
@@ -68,8 +70,6 @@ enum class Statement : uint8_t {
   kFname2,
 };
 
-inline constexpr uint16_t kStatementNameBytes = 6;
-
 // The six-character name of a statement ("  OPEN", "   GET", ...).
 const char* StatementName(Statement statement);
 
@@ -78,14 +78,15 @@ const char* StatementName(Statement statement);
 const char* IoMessage(IoCode code);
 
 // Sets the statement name in progress.
-void SetStatement(Runtime& rt, Statement statement);
+void SetStatement(FileRuntime& rt, Statement statement);
 
-// What unit statements do on entry: the status variable and IoStatus become 0.
-void ClearStatus(Runtime& rt, const IoLabels& labels);
+// The first step of OPEN, CLOSE, GET, GETLN, WRITE, PUT, PUTLN and XPUT: the status variable and
+// IoStatus become 0.
+void ClearStatus(FileRuntime& rt, const IoLabels& labels);
 
 // Stores code in the status variable and takes the route of its label: IOFAIL (which reports and
 // ends the program, or returns when IoStatus is 0) or the caller's step. Returns code; a
 // statement ends with `return RaiseIoError(rt, labels, code);` after its clean-up.
-IoCode RaiseIoError(Runtime& rt, const IoLabels& labels, IoCode code);
+IoCode RaiseIoError(FileRuntime& rt, const IoLabels& labels, IoCode code);
 
 }  // namespace runtime

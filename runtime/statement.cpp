@@ -1,10 +1,10 @@
-#include "runtime/files/io_error.h"
+#include "runtime/statement.h"
 
 #include <array>
 #include <cstring>
 
 #include "runtime/files/fatal_exit.h"
-#include "runtime/runtime.h"
+#include "runtime/files/file_runtime.h"
 
 namespace runtime {
 
@@ -51,16 +51,16 @@ const char* IoMessage(IoCode code) {
   return kMessages[static_cast<size_t>(index)];
 }
 
-void SetStatement(Runtime& rt, Statement statement) {
+void SetStatement(FileRuntime& rt, Statement statement) {
   std::memcpy(rt.io.statement_name.data(), StatementName(statement), kStatementNameBytes);
 }
 
-void ClearStatus(Runtime& rt, const IoLabels& labels) {
+void ClearStatus(FileRuntime& rt, const IoLabels& labels) {
   if (labels.status != nullptr) *labels.status = 0;
   rt.IoStatus = 0;
 }
 
-IoCode RaiseIoError(Runtime& rt, const IoLabels& labels, IoCode code) {
+IoCode RaiseIoError(FileRuntime& rt, const IoLabels& labels, IoCode code) {
   int16_t* status = labels.status != nullptr ? labels.status : &rt.IoStatus;
   *status = static_cast<int16_t>(code);
   const Label label = code == IoCode::kEndOfFile ? labels.end : labels.error;

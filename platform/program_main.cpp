@@ -1,5 +1,6 @@
-// The host's entry point: builds the emulated PC and the run-time's data area, then runs the
-// viewer on them.
+// The host's entry point of the torv executable: builds the emulated PC and the program's data
+// areas (the run-time's and the viewer's), then runs the viewer on them. It is the one file that
+// knows both the host and the program; it is linked into the executable only.
 #include <memory>
 
 #include "platform/host_main.h"

@@ -1,0 +1,7 @@
+#include "platform/display_none.h"
+
+namespace platform {
+
+void NoDisplay::Refresh(Machine& pc) { (void)pc; }
+
+}  // namespace platform

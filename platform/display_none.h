@@ -1,0 +1,13 @@
+// The `none` display: nothing is shown (headless runs, with or without snapshots).
+#pragma once
+
+#include "platform/display.h"
+
+namespace platform {
+
+class NoDisplay final : public Display {
+ public:
+  void Refresh(Machine& pc) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// State of the virtual adapter (internal to platform/).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/video_adapter.h"
+
+namespace platform {
+
+// Bytes behind the end of video memory that only scratch runs reach: a window whose start lies
+// in its last granule, or a text buffer, plus a 64 KiB run from anywhere in the aperture.
+inline constexpr uint32_t kVideoScratchBytes = 0x20000;
+
+struct VideoAdapterState {
+  // memory_bytes of video memory, then kVideoScratchBytes of scratch.
+  std::unique_ptr<uint8_t[]> memory;
+  uint32_t memory_bytes = 0;
+  uint32_t granularity_bytes = 0;
+  DacTable dac{};
+  ScreenLayout layout;
+  std::array<uint16_t, 2> window_position{};  // A, B in granularity units
+  // Host address of the aperture's first byte, and the aperture's real-memory range.
+  uint8_t* aperture_host = nullptr;
+  uint32_t aperture_begin = 0;
+  uint32_t aperture_end = 0;
+  uint64_t generation = 0;
+};
+
+void InitVideoAdapter(Machine& pc);
+
+}  // namespace platform

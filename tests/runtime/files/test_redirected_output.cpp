@@ -1,0 +1,91 @@
+// Output to standard handles redirected to a file, from a real process: the page cache delays
+// what the program writes, and the write-backs, the messages written straight to standard error
+// and the shell's append mode must still leave every byte once, in the order it was written.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/harness.h"
+
+namespace {
+
+// "line 0001" CR LF ... up to count, as the probe's putln-lines writes them.
+std::string Lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    char line[24];
+    std::snprintf(line, sizeof line, "line %04d\r\n", i);
+    text += line;
+  }
+  return text;
+}
+
+// Enough bytes that reading them through the cache pushes every page of standard output out.
+std::string BigFile() { return std::string(64 * 512, 'b'); }
+
+TEST(RedirectedOutput, AppendingKeepsWhatWasThereAndAddsEachLineOnce) {
+  struct Case {
+    const char* name;
+    int lines;
+  };
+  // 400 lines fill several pages, written back at every burst of page traffic and at the end.
+  const Case cases[] = {{"one line", 1}, {"a partly filled page", 30}, {"400 lines", 400}};
+  for (const Case& c : cases) {
+    torv_test::TempDir dir;
+    dir.Write("BIG.BIN", BigFile());
+    const std::string before = "earlier output\r\n";
+    dir.Write("out", before);
+    torv_test::RunOptions options;
+    options.cwd = dir.path();
+    options.stdout_path = "out";
+    options.stdout_append = true;
+    const torv_test::RunResult r =
+        torv_test::RunProbe({"putln-lines", std::to_string(c.lines), "end"}, options);
+    EXPECT_EQ(r.exit_code, 0) << c.name;
+    const std::string have = dir.Read("out");
+    const std::string want = before + Lines(c.lines);
+    EXPECT_EQ(have.size(), want.size()) << c.name << ": have " << have.size() << " bytes, want "
+                                        << want.size();
+    EXPECT_TRUE(have == want) << c.name << ": have " << torv_test::Visible(have.substr(0, 200));
+  }
+}
+
+TEST(RedirectedOutput, MessagesToStandardErrorFollowTheOutputOnTheSameFile) {
+  struct Case {
+    const char* name;
+    int lines;
+    const char* end;
+    bool append;
+    std::string want_tail;
+    int want_exit;
+  };
+  const Case cases[] = {
+      {"IOFAIL after one line", 1, "iofail", false, "  OPEN: FILE NOT FOUND\r\n", 5},
+      {"IOFAIL after 51 lines and page traffic", 51, "iofail", false,
+       "  OPEN: FILE NOT FOUND\r\n", 5},
+      {"IOFAIL after 400 lines", 400, "iofail", false, "  OPEN: FILE NOT FOUND\r\n", 5},
+      {"STOP after 51 lines", 51, "stop", false, "stopped\r\n", 0},
+      {"STOP after 400 lines", 400, "stop", false, "stopped\r\n", 0},
+      {"STOP after 400 lines, appending", 400, "stop", true, "stopped\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    torv_test::TempDir dir;
+    dir.Write("BIG.BIN", BigFile());
+    torv_test::RunOptions options;
+    options.cwd = dir.path();
+    options.stdout_path = "out";
+    options.stdout_append = c.append;
+    options.stderr_to_stdout = true;
+    const torv_test::RunResult r =
+        torv_test::RunProbe({"putln-lines", std::to_string(c.lines), c.end}, options);
+    EXPECT_EQ(r.exit_code, c.want_exit) << c.name;
+    const std::string have = dir.Read("out");
+    const std::string want = Lines(c.lines) + c.want_tail;
+    EXPECT_TRUE(have == want) << c.name << ": have " << have.size() << " bytes ending "
+                              << torv_test::Visible(have.substr(have.size() > 80 ? have.size() - 80 : 0))
+                              << ", want " << want.size() << " bytes";
+  }
+}
+
+}  // namespace
