@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/display.h"
 #include "platform/bios_keyboard.h"
+#include "platform/display.h"
 #include "platform/dos_names.h"
 #include "platform/dos_process.h"
 #include "platform/dos_vectors.h"

@@ -1,8 +1,9 @@
 // The host's entry point of the torv executable: builds the emulated PC and the program's data
-// areas (the run-time's and the viewer's), then runs the viewer on them. It is the one file that
+// areas (the run-time's, the graphics run-time's and the viewer's), then runs the viewer on them. It is the one file that
 // knows both the host and the program; it is linked into the executable only.
 #include <memory>
 
+#include "graphics/graphics.h"
 #include "platform/host_main.h"
 #include "runtime/runtime.h"
 #include "viewer/viewer.h"
@@ -11,8 +12,9 @@ namespace {
 
 void Program(platform::Machine& pc) {
   auto rt = std::make_unique<runtime::Runtime>(pc);
+  auto g = std::make_unique<graphics::Graphics>(*rt);
   auto v = std::make_unique<viewer::ViewerState>();
-  viewer::ViewerMain(*rt, *v);
+  viewer::ViewerMain(*rt, *g, *v);
 }
 
 }  // namespace

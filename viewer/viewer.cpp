@@ -3,6 +3,10 @@
 #include "runtime/console/startup.h"
 #include "runtime/files/fatal_exit.h"
 #include "runtime/runtime.h"
+#include "viewer/gif_walker.h"
+#include "viewer/mode_list.h"
+#include "viewer/slide_show.h"
+#include "viewer/splash.h"
 
 namespace viewer {
 
@@ -35,13 +39,49 @@ void ReadOptions(runtime::Runtime& rt, ViewerState& v) {
   if (FileNameLength(v) == 0) runtime::STOP(rt, "File name is required.");
 }
 
-void ViewerMain(runtime::Runtime& rt, ViewerState& v) {
+void ViewerMain(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v) {
   ReadOptions(rt, v);
 
-  // Steps 5 on (the key read that empties the type-ahead buffer, the mode list, the first file,
-  // the walk of each file and the end of the show) continue here.
+  // Step 5: the key read that drops the keys typed before the start.
+  FirstKeyRead(rt, v);
+  // Step 6: the mode list; the program ends here when no mode is usable.
+  BuildModeList(rt, g, v);
+  // Step 7: the first match of the pattern, or the file-not-found end.
+  FirstFile(rt, g, v);
 
-  runtime::ProgramEnd(rt);
+  // Steps 8 and 9: the files one after the other, each walked image by image with its waits,
+  // until EndShow ends the program. Every step names the one that follows it.
+  ShowStep step = ShowStep::kFileStep;
+  for (;;) {
+    switch (step) {
+      case ShowStep::kFileStep:
+        OpenCurrentFile(rt, g, v);
+        StartFile(rt, g, v);
+        step = ShowStep::kWalking;
+        break;
+      case ShowStep::kWalking:
+        step = WalkBlocks(rt, g, v) == StreamEvent::kImageDone ? ShowStep::kImageWait
+                                                                : ShowStep::kEndOfStream;
+        break;
+      case ShowStep::kImageWait:
+        step = ImageWait(rt, v);
+        break;
+      case ShowStep::kEndOfStream:
+        step = EndOfStream(v);
+        break;
+      case ShowStep::kFileDelayWait:
+        step = FileDelayWait(rt, v);
+        break;
+      case ShowStep::kShowInfo:
+        step = ShowInfo(rt, g, v);
+        break;
+      case ShowStep::kNextFile:
+        step = NextFile(rt, v);
+        break;
+      case ShowStep::kEndShow:
+        EndShow(rt, g, v);
+    }
+  }
 }
 
 }  // namespace viewer

@@ -10,9 +10,13 @@
 #include "graphics/vesa_modes.h"
 #include "runtime/console/arg_parser.h"
 #include "runtime/types.h"
+#include "viewer/lzw_decoder_state.h"
 
 namespace runtime {
 struct Runtime;
+}
+namespace graphics {
+struct Graphics;
 }
 
 namespace viewer {
@@ -95,7 +99,14 @@ struct ViewerState {
   std::array<uint8_t, kPaletteEntries * 3> PALETTE{};  // red, green, blue per entry
   std::array<uint8_t, kRowBufferBytes> ROW_BUFFER{};
 
+  // The low word of the BIOS tick count at the last tick a wait saw, and whether there was one.
+  uint16_t last_tick = 0;
+  bool tick_seen = false;
+
   std::array<uint8_t, kViewerArgumentTableBytes> argument_table{};
+
+  // The LZW decoder's tables and registers, and the end of the current file's data.
+  DecoderState decoder;
 };
 
 static_assert(std::is_standard_layout_v<ViewerState>,
@@ -121,7 +132,8 @@ inline ViewerState::ViewerState() : argument_table(kViewerArgumentTable) {}
 // through STOP when PFNAME is empty. Returns with the options ready for the show.
 void ReadOptions(runtime::Runtime& rt, ViewerState& v);
 
-// Runs the show on rt; ends the program itself.
-[[noreturn]] void ViewerMain(runtime::Runtime& rt, ViewerState& v);
+// Runs the show on the run-time rt and the graphics record g (built over rt); ends the program
+// itself, through EndShow, STOP or IOFAIL.
+[[noreturn]] void ViewerMain(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v);
 
 }  // namespace viewer

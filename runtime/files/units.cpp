@@ -381,6 +381,13 @@ uint32_t UnitDeviceInfo(FileRuntime& rt, uint16_t unit) {
   return rt.units.handles[handle].info & handle_info::kDeviceByteMask;
 }
 
+uint32_t UnitRecordedSize(const FileRuntime& rt, uint16_t unit) {
+  if (unit >= kUnits) return 0;
+  const uint8_t handle = rt.units.units[unit].handle;
+  if (handle >= kHandleRecords) return 0;
+  return rt.units.handles[handle].recorded_size;
+}
+
 void CloseAllFiles(FileRuntime& rt) {
   UnitState& units = rt.units;
   for (const UnitEntry& entry : units.units) {

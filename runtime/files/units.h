@@ -70,6 +70,11 @@ uint32_t UnitDeviceInfo(FileRuntime& rt, uint16_t unit);
 // words, the run-time's own flag bits left out.
 bool SameFile(const HandleRecord& a, const HandleRecord& b);
 
+// The recorded size of the unit's file: its size at OPEN, raised by every paged access beyond it
+// (so a reader that wants the file's own size takes it before reading). 0 for a unit that is not
+// open. Touches no status variable.
+uint32_t UnitRecordedSize(const FileRuntime& rt, uint16_t unit);
+
 // Sets up the records of DOS handles 0-4 once; a standard handle on a file writes on from the
 // handle's file pointer.
 void InitStandardHandles(FileRuntime& rt);

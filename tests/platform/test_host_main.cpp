@@ -19,10 +19,12 @@ TEST(HostMain, DosVersionSetting) {
     return "torv: TORV_DOS_VERSION must be M.N, such as 5.0 (have \"" + value + "\")\n";
   };
   const std::string too_old = "DOS 3.0 or later required for VARN";
+  // An accepted version lets the program run: it searches for PICS.GIF and finds none.
+  const std::string runs = "Specified file not found\r\n";
   const Case cases[] = {
-      {"3.0", "", "", 0},
-      {"255.255", "", "", 0},
-      {"10.0", "", "", 0},
+      {"3.0", "", runs, 0},
+      {"255.255", "", runs, 0},
+      {"10.0", "", runs, 0},
       {"0.0", too_old, "", 1},
       {"2.99", too_old, "", 1},
       {"5", "", refused("5"), 1},

@@ -227,7 +227,7 @@ TEST(VideoAdapter, WhatMarksTheScreenChanged) {
     std::function<void(Machine&)> action;
     bool changes;
   };
-  const uint8_t bytes[3] = {1, 2, 3};
+  const uint8_t bytes[3] = {1, 2, 3};  // one DAC entry (three values); the copy takes two
   const Case cases[] = {
       {"byte written in the window", [](Machine& pc) { platform::WriteRealByte(pc, 0xA000, 5, 1); },
        true},

@@ -30,6 +30,9 @@ const std::string kUsage = std::string("\x1b[37;44m\x1b[H\x1b[JProgram: TORV\n\r
                            UsageLine("NOWAIT", 26, "B(1)") +
                            UsageLine("ERASE", 27, "B(1)");
 
+// An accepted command line goes on to the search, which finds no picture here.
+const std::string kNotFound = "Specified file not found\r\n";
+
 struct Case {
   const char* name;
   std::vector<std::string> args;
@@ -58,7 +61,7 @@ TEST(Cli, UsageScreen) {
       // A typed "torv /?" has the three-character tail " /?": the slash separates and "?" is
       // the picture name. Only "TORV/?" typed without a blank gives the two-character tail, which
       // the in-process start-up tests cover.
-      {"blank slash question mark", {"/?"}, {}, "", "", 0},
+      {"blank slash question mark", {"/?"}, {}, "", kNotFound, 0},
   });
 }
 
@@ -84,7 +87,7 @@ TEST(Cli, DosVersionIsCheckedFirst) {
        "DOS 3.0 or later required for VARN", "", 1},
       {"2.11 with a good line", {"PICS"}, {{"TORV_DOS_VERSION", "2.11"}},
        "DOS 3.0 or later required for VARN", "", 1},
-      {"3.0 passes", {"PICS"}, {{"TORV_DOS_VERSION", "3.0"}}, "", "", 0},
+      {"3.0 passes", {"PICS"}, {{"TORV_DOS_VERSION", "3.0"}}, "", kNotFound, 0},
   });
 }
 
@@ -94,12 +97,12 @@ TEST(Cli, NameTestAndEnds) {
   RunCases({
       {"no arguments", {}, {}, "", "File name is required.\r\n", 0},
       {"empty literal", {"''"}, {}, "", "File name is required.\r\n", 0},
-      {"blank question mark blank is a name", {"?", ""}, {}, "", "", 0},
-      {"valid line", {"PICS\\*", "5"}, {}, "", "", 0},
+      {"blank question mark blank is a name", {"?", ""}, {}, "", kNotFound, 0},
+      {"valid line", {"PICS\\*", "5"}, {}, "", kNotFound, 0},
       {"every option named", {"PFNAME=X", "FILE_DELAY=1", "DEF_LOOPS=1", "MAX_LOOPS=2",
                               "VGA=NO", "VESA=YES", "MAXWIDE=2000", "NOWAIT=ON", "ERASE=OFF"},
-       {}, "", "", 0},
-      {"tail of 126 characters", {arg125}, {}, "", "", 0},
+       {}, "", kNotFound, 0},
+      {"tail of 126 characters", {arg125}, {}, "", kNotFound, 0},
       {"tail of 127 characters", {arg126}, {}, "",
        "torv: the command line is 127 characters long; DOS passes at most 126\n", 1},
   });

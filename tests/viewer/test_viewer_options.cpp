@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "graphics/graphics.h"
 #include "runtime/runtime.h"
 #include "tests/support/harness.h"
 #include "viewer/viewer.h"
@@ -107,20 +108,23 @@ TEST(ViewerOptions, AnEmptyNameStopsTheProgram) {
     TestPcOptions options;
     options.command_tail = tail;
     TestPc t(options);
+    graphics::Graphics g(*t.rt);
     ViewerState v;
-    EXPECT_EQ(t.RunToExit([&] { viewer::ViewerMain(*t.rt, v); }), 0) << "tail " << tail;
+    EXPECT_EQ(t.RunToExit([&] { viewer::ViewerMain(*t.rt, g, v); }), 0) << "tail " << tail;
     EXPECT_EQ(t.Stderr(), "File name is required.\r\n") << "tail " << tail;
     EXPECT_EQ(t.Stdout(), "") << "tail " << tail;
   }
 }
 
-TEST(ViewerOptions, AGivenNameEndsNormallyForNow) {
+TEST(ViewerOptions, AGivenNameGoesOnToTheSearch) {
   TestPcOptions options;
   options.command_tail = " CAT";
   TestPc t(options);
+  graphics::Graphics g(*t.rt);
   ViewerState v;
-  EXPECT_EQ(t.RunToExit([&] { viewer::ViewerMain(*t.rt, v); }), 0);
-  EXPECT_EQ(t.Stdout() + t.Stderr(), "");
+  EXPECT_EQ(t.RunToExit([&] { viewer::ViewerMain(*t.rt, g, v); }), 0);
+  EXPECT_EQ(t.Stdout(), "");
+  EXPECT_EQ(t.Stderr(), "Specified file not found\r\n");
 }
 
 }  // namespace

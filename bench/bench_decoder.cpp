@@ -1,0 +1,84 @@
+// The walker and the LZW decoder in-process: StartFile and WalkBlocks to the end of the stream
+// over the benchmark's large still (2048 x 2048) and long animation (200 frames of 320 x 240),
+// drawn into the virtual adapter (pixels per second). bench_show.sh times the same files through
+// the whole program beside giflib.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bench/pictures.h"
+#include "graphics/graphics.h"
+#include "platform/dos_files.h"
+#include "platform/machine.h"
+#include "runtime/files/units.h"
+#include "runtime/runtime.h"
+#include "viewer/gif_walker.h"
+#include "viewer/mode_list.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+// A temporary directory holding the file, the current directory while the benchmark runs.
+class BenchDisk {
+ public:
+  BenchDisk(const std::string& name, const std::string& bytes) {
+    char dir[] = "/tmp/torv-bench-XXXXXX";
+    if (mkdtemp(dir) != nullptr) path_ = dir;
+    old_cwd_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(path_);
+    if (std::FILE* file = std::fopen(name.c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), file);
+      std::fclose(file);
+    }
+  }
+  ~BenchDisk() {
+    std::filesystem::current_path(old_cwd_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+ private:
+  std::string path_;
+  std::string old_cwd_;
+};
+
+void WalkFile(benchmark::State& state, const std::string& bytes, int64_t pixels) {
+  BenchDisk disk("PIC.GIF", bytes);
+  platform::MachineConfig config;
+  auto pc = std::make_unique<platform::Machine>(config);
+  auto rt = std::make_unique<runtime::Runtime>(*pc);
+  auto g = std::make_unique<graphics::Graphics>(*rt);
+  auto v = std::make_unique<viewer::ViewerState>();
+  viewer::BuildModeList(*rt, *g, *v);
+  int images = 0;
+  for (auto _ : state) {
+    if (runtime::OPEN(*rt, 1, "PIC.GIF", platform::access_mode::kRead, 0, 0,
+                      runtime::OwnLabels()) != runtime::IoCode::kOk) {
+      state.SkipWithError("OPEN failed");
+      return;
+    }
+    viewer::StartFile(*rt, *g, *v);
+    while (viewer::WalkBlocks(*rt, *g, *v) == viewer::StreamEvent::kImageDone) ++images;
+    runtime::CLOSE(*rt, 1, 0);
+  }
+  benchmark::DoNotOptimize(images);
+  state.SetItemsProcessed(state.iterations() * pixels);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+void BM_LargeStill(benchmark::State& state) {
+  WalkFile(state, torv_bench::LargeStill(), 2048 * 2048);
+}
+
+void BM_LongAnimation(benchmark::State& state) {
+  WalkFile(state, torv_bench::LongAnimation(), 200 * 320 * 240);
+}
+
+BENCHMARK(BM_LargeStill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongAnimation)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,58 @@
+// DecoderState: the LZW decoder's dictionary, output stack and per-image registers, and the end
+// of the current file's data, which bounds every read of the walker and the decoder. One record
+// at the end of ViewerState; nothing in it is allocated.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace viewer {
+
+// Codes are at most 12 bits wide: the dictionary has 4,096 entries.
+inline constexpr uint16_t kDictionaryEntries = 4096;
+// The longest string a valid table can hold is 4,093 bytes (minimum code size 1: root, then
+// entries 4-4095 each one byte longer than its prefix); 4,096 is a round bound above it.
+inline constexpr uint16_t kOutputStackBytes = 4096;
+// The widest code: minimum code sizes above 11 would need codes of 13 bits or more.
+inline constexpr uint8_t kMaxCodeWidth = 12;
+inline constexpr uint8_t kMaxMinimumCodeSize = kMaxCodeWidth - 1;
+
+// One dictionary entry: the prefix code and the first and last bytes of the entry's string
+// (4 bytes, so the table is 16 KB).
+struct LzwEntry {
+  uint16_t prefix = 0;
+  uint8_t first = 0;
+  uint8_t last = 0;
+};
+
+struct DecoderState {
+  // Indexed by code. Codes at or below the end code stand for their low byte; set-up writes them
+  // as one-byte strings so that expansion and new entries need no test for a root code.
+  std::array<LzwEntry, kDictionaryEntries> dictionary{};
+  // The length in bytes of each entry's string (1 for the root codes), so that a string is
+  // written from its last byte to its first straight into place.
+  std::array<uint16_t, kDictionaryEntries> length{};
+  // A string that does not fit the current row is built here and then emitted row by row.
+  std::array<uint8_t, kOutputStackBytes> stack{};
+
+  // The end of the current file's data: its size when it was opened, at most 2^25. Nothing at or
+  // beyond it is read; a stream that needs such a byte ends there.
+  uint32_t data_end = 0;
+
+  // Registers of the image being decoded.
+  uint8_t minimum_code_size = 0;  // m, the image data's first byte
+  uint16_t clear_code = 0;        // 2^m
+  uint16_t end_code = 0;          // 2^m + 1
+  uint16_t next_code = 0;         // next entry to be made; end code after a reset, at most 4096
+  uint8_t code_width = 0;         // m + 1 after a reset, at most 12
+  uint16_t code_mask = 0;         // 2^(code width) - 1
+  uint16_t previous_code = 0;     // the last code expanded; a reset leaves it
+  uint8_t bit_offset = 0;         // first unread bit of the byte at FILE_POS, 0-7
+  uint16_t bits_left = 0;         // unread bits of the current sub-block from the bit offset
+  uint16_t column = 0;            // next column of the row being assembled
+  uint32_t row = 0;               // image row being assembled; never wraps
+  uint16_t row_step = 0;          // 1, or 8, 4, 2 for the interlace passes
+  uint8_t next_pass_start = 0;    // 4, 2, 1, or 0 when no pass follows
+};
+
+}  // namespace viewer
