@@ -17,8 +17,6 @@ objects=()
 pids=()
 for src in "${sources[@]}"; do
   [ -f "$src" ] || continue
-  # The Linux program's entry; dos/main.cpp is TORV.EXE's.
-  [ "$src" = "$here/viewer/main.cpp" ] && continue
   rel="${src#"$here"/}"
   obj="$out/obj/${rel//\//_}"
   obj="${obj%.*}.o"

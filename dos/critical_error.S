@@ -62,6 +62,6 @@ critical_answer:
         .byte   0
         .balign 16
 critical_stack:
-        .skip   1024
+        .skip   512
 critical_stack_top:
         .section .note.GNU-stack,"",@progbits

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dos/platform/machine.h"
+#include "graphics/graphics.h"
 #include "platform/dos_process.h"
 #include "runtime/runtime.h"
 #include "viewer/viewer.h"
@@ -20,6 +21,7 @@ namespace {
 
 platform::Machine machine;
 runtime::Runtime runtime_area(machine);
+graphics::Graphics graphics_area(runtime_area);
 viewer::ViewerState viewer_state;
 
 uint16_t DataSegment() {
@@ -34,6 +36,5 @@ extern "C" void TorvStart() {
   for (Constructor* c = __init_array_start; c != __init_array_end; ++c) (*c)();
   machine.data_segment = DataSegment();
   machine.psp_segment = torv_psp_segment;
-  viewer::ViewerMain(runtime_area, viewer_state);
-  platform::Terminate(machine, 0);
+  viewer::ViewerMain(runtime_area, graphics_area, viewer_state);
 }

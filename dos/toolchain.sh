@@ -30,13 +30,13 @@ dos_compile() {
 dos_link() {
   local dir="$1" name="$2"
   shift 2
-  # The stack is 8 KB (dos/torv.ld); no single frame may take a quarter of it.
+  # The stack is 6 KB (dos/torv.ld); no single frame may take a third of it.
   local largest frame_bytes
   largest="$(for o in "$@"; do if [ -f "${o%.o}.su" ]; then cat "${o%.o}.su"; fi; done | sort -t$'\t' -k2 -n | tail -1)"
   frame_bytes="$(printf '%s' "$largest" | cut -f2)"
   echo "$name.EXE largest stack frame: ${frame_bytes:-0} bytes ($(printf '%s' "$largest" | cut -f1))"
   if [ "${frame_bytes:-0}" -gt 2048 ]; then
-    echo "error: a stack frame of $frame_bytes bytes; the DOS program's whole stack is 8192" >&2
+    echo "error: a stack frame of $frame_bytes bytes; the DOS program's whole stack is 6144" >&2
     return 1
   fi
   ld -m elf_i386 -T "$dos_root/dos/torv.ld" --gc-sections --no-check-sections -nostdlib \

@@ -34,8 +34,7 @@ uint16_t Smaller(uint16_t a, int32_t b) {
 class Decoder {
  public:
   Decoder(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v)
-      : rt_(rt), g_(g), v_(v), d_(v.decoder), dict_(v.decoder.dictionary.data()),
-        length_(v.decoder.length.data()) {}
+      : rt_(rt), g_(g), v_(v), d_(v.decoder), dict_(v.decoder.dictionary.data()) {}
 
   ImageEnd Run(bool interlaced);
 
@@ -156,15 +155,21 @@ class Decoder {
     }
   }
 
-  // Writes the string of code, last byte first, into out[0, length); the first byte comes from
-  // the entry itself, the others from the prefix chain, whose lengths fall by one a step.
-  void Expand(uint16_t code, uint16_t length, uint8_t* out) const {
-    out[0] = dict_[code].first;
+  // Writes the string of code, last byte first, backwards from the output stack's end, and
+  // returns its first byte's place. An entry's prefix is always a smaller code (the previous
+  // code, made before it), so the chain falls to a root code within the table's 4,096 entries;
+  // the stack's start still bounds the walk whatever the table holds.
+  uint8_t* Expand(uint16_t code) const {
+    uint8_t* const start = d_.stack.data();
+    uint8_t* out = start + kOutputStackBytes;
     uint16_t c = code;
-    for (uint16_t i = static_cast<uint16_t>(length - 1); i > 0; --i) {
-      out[i] = dict_[c].last;
+    while (c > d_.end_code && out > start + 1) {
+      *--out = dict_[c].last;
       c = dict_[c].prefix;
     }
+    if (c > d_.end_code) return nullptr;
+    *--out = dict_[c].last;
+    return out;
   }
 
   // The image data's end at a size byte: FILE_POS past the rest of the sub-block and the size
@@ -179,7 +184,6 @@ class Decoder {
   ViewerState& v_;
   DecoderState& d_;
   LzwEntry* const dict_;
-  uint16_t* const length_;
 };
 
 ImageEnd Decoder::Run(bool interlaced) {
@@ -193,7 +197,6 @@ ImageEnd Decoder::Run(bool interlaced) {
   d_.end_code = static_cast<uint16_t>(d_.clear_code + 1);
   for (uint16_t c = 0; c <= d_.end_code; ++c) {
     dict_[c] = LzwEntry{c, static_cast<uint8_t>(c), static_cast<uint8_t>(c)};
-    length_[c] = 1;
   }
   d_.bit_offset = 0;
   d_.bits_left = 0;
@@ -224,7 +227,6 @@ ImageEnd Decoder::Run(bool interlaced) {
       entry.prefix = prev;
       entry.first = dict_[prev].first;
       entry.last = dict_[code].first;
-      length_[next] = static_cast<uint16_t>(length_[prev] + 1);
     }
     if (next == d_.code_mask && next < kWidestMask) {
       ++d_.code_width;
@@ -232,20 +234,18 @@ ImageEnd Decoder::Run(bool interlaced) {
     }
     if (next < kTableFull) d_.next_code = static_cast<uint16_t>(next + 1);
 
-    // Lengths grow by one per entry from 1, so no valid string exceeds the stack; the test keeps
-    // the bound whatever the table holds.
-    const uint16_t length = length_[code];
-    if (length > kOutputStackBytes) return ImageEnd::kBadData;
+    const uint8_t* string = Expand(code);
+    if (string == nullptr) return ImageEnd::kBadData;
+    const auto length =
+        static_cast<uint16_t>(d_.stack.data() + kOutputStackBytes - string);
     const uint32_t end_column = static_cast<uint32_t>(d_.column) + length;
     if (end_column <= v_.SHOW_WIDTH) {
-      // The common case: the whole string is visible in the current row, so it is written
-      // straight into ROW_BUFFER.
-      Expand(code, length, v_.ROW_BUFFER.data() + d_.column);
+      // The common case: the whole string is visible in the current row.
+      std::memcpy(v_.ROW_BUFFER.data() + d_.column, string, length);
       d_.column = static_cast<uint16_t>(end_column);
       if (d_.column == v_.PIC_WIDTH) RowDone();
     } else {
-      Expand(code, length, d_.stack.data());
-      Emit(d_.stack.data(), length);
+      Emit(string, length);
     }
     d_.previous_code = code;
   }

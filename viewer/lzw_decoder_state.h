@@ -29,10 +29,9 @@ struct DecoderState {
   // Indexed by code. Codes at or below the end code stand for their low byte; set-up writes them
   // as one-byte strings so that expansion and new entries need no test for a root code.
   std::array<LzwEntry, kDictionaryEntries> dictionary{};
-  // The length in bytes of each entry's string (1 for the root codes), so that a string is
-  // written from its last byte to its first straight into place.
-  std::array<uint16_t, kDictionaryEntries> length{};
-  // A string that does not fit the current row is built here and then emitted row by row.
+  // Each code's string is built here, from its last byte backwards to the end of the array, and
+  // then copied into the row or emitted row by row. (No table of string lengths: its 8 KB would
+  // not fit the DOS program's data segment.)
   std::array<uint8_t, kOutputStackBytes> stack{};
 
   // The end of the current file's data: its size when it was opened, at most 2^25. Nothing at or

@@ -72,4 +72,7 @@ uint16_t GetExtendedShiftFlags(Machine&) {
 // INT 16h AH=05h stores one.
 bool KeyArrived(Machine& pc, uint16_t word) { return StoreKeystroke(pc, word) == 0; }
 
+// The PC's keyboard interrupt has put every key typed so far in the buffer already.
+void TakeTypedKeys(Machine&) {}
+
 }  // namespace platform

@@ -9,9 +9,9 @@
 
 namespace platform {
 
-// RealPointer's copy of memory outside the data segment: the longest run a paged-view request
-// can map (its count field is 12 bits) and one byte more.
-inline constexpr uint16_t kBounceBytes = 4096;
+// RealPointer's copy of memory outside the data segment. Only the memory form of a paged-view
+// address and far argument variables reach it, for a few bytes; a longer run gets no pointer.
+inline constexpr uint16_t kBounceBytes = 512;
 
 struct Machine {
   uint16_t data_segment = 0;  // DS = ES = SS
