@@ -26,6 +26,12 @@ for src in "$root/dos/startup.S" "$here/exec.S" "$here/launcher.cpp" \
   dos_compile "$src" "$out/trun/${base%.*}.o"
 done
 dos_link "$out/trun" TRUN "$out"/trun/*.o >/dev/null
+# MODES.EXE: TORV.EXE's objects with modes.cpp as the entry.
+mkdir -p "$out/modes"
+dos_compile "$here/modes.cpp" "$out/modes/modes.o"
+modes_objects=()
+for o in "$out"/obj/*.o; do [ "$(basename "$o")" = dos_main.o ] || modes_objects+=("$o"); done
+dos_link "$out/modes" MODES "$out/modes/modes.o" "${modes_objects[@]}" >/dev/null
 
 # The Linux program, as run.sh builds it.
 if [ ! -f "$root/build/build.ninja" ]; then
@@ -43,27 +49,33 @@ if [ -d "$here/data" ]; then
   cp -r "$here/data/." "$drive/"
   cp -r "$here/data/." "$linux/"
 fi
-cp "$out/TORV.EXE" "$out/trun/TRUN.EXE" "$drive/"
-: >"$drive/EMPTY.IN"
-: >"$linux/EMPTY.IN"
+cp "$out/TORV.EXE" "$out/trun/TRUN.EXE" "$out/modes/MODES.EXE" "$drive/"
 
 names=()
 tails=()
-inputs=()
+flags=()
 while IFS= read -r line; do
   case "$line" in '#'* | '') continue ;; esac
-  IFS='|' read -r name tail input <<<"$line"
+  IFS='|' read -r name tail input flag <<<"$line"
+  n=$((${#names[@]} + 1))
   names+=("$name")
   tails+=("$tail")
-  inputs+=("${input:-EMPTY.IN}")
+  flags+=("$flag")
+  # shellcheck disable=SC2059  # the input is a printf format by design
+  printf -- "$input" >"$drive/I$n.IN"
+  cp "$drive/I$n.IN" "$linux/I$n.IN"
 done <"$here/cases.txt"
 
-# One batch for every case; DOS wants carriage returns and line feeds.
+# One batch for every case; DOS wants carriage returns and line feeds. The marker file is made
+# for its case only.
 {
   echo "@ECHO OFF"
+  echo "MODES.EXE > MODES.TXT"
   for i in "${!names[@]}"; do
     n=$((i + 1))
-    echo "TRUN.EXE E$n.TXT C$n.TXT TORV.EXE${tails[$i]:+ ${tails[$i]}} < ${inputs[$i]} > O$n.TXT"
+    [ "${flags[$i]}" = nosplash ] && echo "ECHO marker> NOSPLASH.STN"
+    echo "TRUN.EXE E$n.TXT C$n.TXT TORV.EXE${tails[$i]:+ ${tails[$i]}} < I$n.IN > O$n.TXT"
+    [ "${flags[$i]}" = nosplash ] && echo "DEL NOSPLASH.STN"
   done
   echo "EXIT"
 } | sed 's/$/\r/' >"$drive/RUN.BAT"
@@ -73,11 +85,37 @@ SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 \
   >"$work/dosbox.log" 2>&1 || true
 
 failures=0
+# The viewer's mode list under DOSBox's S3 card with the default options: mode 0x13 first, then
+# the card's 4:3 modes of 8 bits up to 1024 wide (0x100 is 640 x 400, 0x107 wider than 1024).
+want_modes="viewer 0013 320x200x8
+viewer 0151 320x240x8
+viewer 0101 640x480x8
+viewer 0103 800x600x8
+viewer 0105 1024x768x8"
+have_modes="$(tr -d '\r' <"$drive/MODES.TXT" 2>/dev/null | grep '^viewer' || true)"
+if [ "$have_modes" = "$want_modes" ]; then
+  echo "ok   mode list under DOSBox's card"
+else
+  echo "FAIL mode list under DOSBox's card"
+  echo "     have: $(echo "$have_modes" | tr '\n' ';')"
+  echo "     want: $(echo "$want_modes" | tr '\n' ';')"
+  failures=$((failures + 1))
+fi
+
+# The Linux program runs on a card with DOSBox's 8-bit modes, so that both choose the same mode
+# for every picture.
+card_modes="$(tr -d '\r' <"$drive/MODES.TXT" 2>/dev/null | awk '$1 == "adapter" && $3 ~ /x8$/ \
+  { split($3, s, "x"); printf "%s0x%s:%sx%sx8", sep, $2, s[1], s[2]; sep = "," }')"
+linux_card=(TORV_ADAPTER=custom "TORV_VESA_MODES=$card_modes" TORV_VESA_WINDOW=64/64
+  TORV_VESA_MEMORY=4096)
+
 for i in "${!names[@]}"; do
   n=$((i + 1))
   read -ra args <<<"${tails[$i]}"
-  (cd "$linux" && TORV_DISPLAY=none TORV_CLOCK=virtual "$linux_torv" "${args[@]}" \
-    <"${inputs[$i]}" >"$work/lo$n" 2>"$work/le$n"; echo "$?" >"$work/lc$n") || true
+  [ "${flags[$i]}" = nosplash ] && echo marker >"$linux/NOSPLASH.STN"
+  (cd "$linux" && env "${linux_card[@]}" TORV_DISPLAY=none TORV_CLOCK=virtual "$linux_torv" \
+    "${args[@]}" <"I$n.IN" >"$work/lo$n" 2>"$work/le$n"; echo "$?" >"$work/lc$n") || true
+  rm -f "$linux/NOSPLASH.STN"
   printf '%s\r\n' "$(cat "$work/lc$n")" >"$work/lc$n.dos"
   problems=()
   for part in O:lo:"standard output" E:le:"error output" C:lc:"exit code"; do
@@ -104,4 +142,4 @@ if [ "$failures" -ne 0 ]; then
   echo "tests/dos: $failures of ${#names[@]} cases differ from the Linux program" >&2
   exit 1
 fi
-echo "tests/dos: all ${#names[@]} cases agree with the Linux program"
+echo "tests/dos: the mode list and all ${#names[@]} cases agree"
