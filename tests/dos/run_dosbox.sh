@@ -5,9 +5,13 @@
 # command tail, input and files.
 #
 #   tests/dos/run_dosbox.sh            exit code 0 when every case agrees
+#   tests/dos/run_dosbox.sh --screens  the screen cases of screens.txt instead
 #   TORV_DOSBOX_KEEP=1 ...             keeps the work directory and says where it is
+#   TORV_DOSBOX_CASES=FILE ...         runs the cases of FILE instead of cases.txt
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cases_file="${TORV_DOSBOX_CASES:-$here/cases.txt}"
+if [ "${1:-}" = --screens ]; then cases_file="$here/screens.txt"; fi
 root="$(cd "$here/../.." && pwd)"
 . "$root/dos/toolchain.sh"
 
@@ -20,7 +24,7 @@ dos_check_toolchain
 "$root/dos/build.sh" >/dev/null
 out="$root/build/dos"
 mkdir -p "$out/trun"
-for src in "$root/dos/startup.S" "$here/exec.S" "$here/launcher.cpp" \
+for src in "$root/dos/startup.S" "$here/exec.S" "$here/screen_hook.S" "$here/launcher.cpp" \
   "$root/dos/platform/memory_routines.cpp"; do
   base="$(basename "$src")"
   dos_compile "$src" "$out/trun/${base%.*}.o"
@@ -51,8 +55,11 @@ if [ -d "$here/data" ]; then
 fi
 cp "$out/TORV.EXE" "$out/trun/TRUN.EXE" "$out/modes/MODES.EXE" "$drive/"
 
+has_flag() { [[ " $1 " == *" $2 "* ]]; }
+
 names=()
 tails=()
+inputs=()
 flags=()
 while IFS= read -r line; do
   case "$line" in '#'* | '') continue ;; esac
@@ -61,10 +68,15 @@ while IFS= read -r line; do
   names+=("$name")
   tails+=("$tail")
   flags+=("$flag")
-  # shellcheck disable=SC2059  # the input is a printf format by design
-  printf -- "$input" >"$drive/I$n.IN"
-  cp "$drive/I$n.IN" "$linux/I$n.IN"
-done <"$here/cases.txt"
+  if [ "$input" = NUL ]; then
+    inputs+=(NUL)
+  else
+    inputs+=("I$n.IN")
+    # shellcheck disable=SC2059  # the input is a printf format by design
+    printf -- "$input" >"$drive/I$n.IN"
+    cp "$drive/I$n.IN" "$linux/I$n.IN"
+  fi
+done <"$cases_file"
 
 # One batch for every case; DOS wants carriage returns and line feeds. The marker file is made
 # for its case only.
@@ -73,9 +85,11 @@ done <"$here/cases.txt"
   echo "MODES.EXE > MODES.TXT"
   for i in "${!names[@]}"; do
     n=$((i + 1))
-    [ "${flags[$i]}" = nosplash ] && echo "ECHO marker> NOSPLASH.STN"
-    echo "TRUN.EXE E$n.TXT C$n.TXT TORV.EXE${tails[$i]:+ ${tails[$i]}} < I$n.IN > O$n.TXT"
-    [ "${flags[$i]}" = nosplash ] && echo "DEL NOSPLASH.STN"
+    shot=""
+    has_flag "${flags[$i]}" screen && shot=" /S:S$n.RAW"
+    has_flag "${flags[$i]}" nosplash && echo "ECHO marker> NOSPLASH.STN"
+    echo "TRUN.EXE$shot E$n.TXT C$n.TXT TORV.EXE${tails[$i]:+ ${tails[$i]}} < ${inputs[$i]} > O$n.TXT"
+    has_flag "${flags[$i]}" nosplash && echo "DEL NOSPLASH.STN"
   done
   echo "EXIT"
 } | sed 's/$/\r/' >"$drive/RUN.BAT"
@@ -112,9 +126,13 @@ linux_card=(TORV_ADAPTER=custom "TORV_VESA_MODES=$card_modes" TORV_VESA_WINDOW=6
 for i in "${!names[@]}"; do
   n=$((i + 1))
   read -ra args <<<"${tails[$i]}"
-  [ "${flags[$i]}" = nosplash ] && echo marker >"$linux/NOSPLASH.STN"
-  (cd "$linux" && env "${linux_card[@]}" TORV_DISPLAY=none TORV_CLOCK=virtual "$linux_torv" \
-    "${args[@]}" <"I$n.IN" >"$work/lo$n" 2>"$work/le$n"; echo "$?" >"$work/lc$n") || true
+  stdin="${inputs[$i]}"
+  [ "$stdin" = NUL ] && stdin=/dev/null
+  if has_flag "${flags[$i]}" nosplash; then echo marker >"$linux/NOSPLASH.STN"; fi
+  mkdir -p "$work/snap$n"
+  (cd "$linux" && env "${linux_card[@]}" TORV_DISPLAY=none TORV_CLOCK=virtual \
+    TORV_SNAPSHOT="$work/snap$n" "$linux_torv" "${args[@]}" <"$stdin" >"$work/lo$n" \
+    2>"$work/le$n"; echo "$?" >"$work/lc$n") || true
   rm -f "$linux/NOSPLASH.STN"
   printf '%s\r\n' "$(cat "$work/lc$n")" >"$work/lc$n.dos"
   problems=()
@@ -129,6 +147,17 @@ for i in "${!names[@]}"; do
       problems+=("$what: have $(od -An -c "$have" | tr -s ' \n' ' ' | cut -c1-160), want $(od -An -c "$want" | tr -s ' \n' ' ' | cut -c1-160)")
     fi
   done
+  if has_flag "${flags[$i]}" screen; then
+    # The screen the viewer left before text mode 3 against the Linux program's last snapshot.
+    last="$(find "$work/snap$n" -name '*.png' | sort | tail -1)"
+    if [ ! -f "$drive/S$n.RAW" ]; then
+      problems+=("screen: no dump from DOSBox")
+    elif [ -z "$last" ]; then
+      problems+=("screen: no snapshot from the Linux program")
+    elif ! why="$(python3 "$here/compare_screen.py" "$drive/S$n.RAW" "$last" 2>&1)"; then
+      problems+=("screen: $why")
+    fi
+  fi
   if [ ${#problems[@]} -eq 0 ]; then
     echo "ok   $n ${names[$i]}"
   else
