@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole suite twice: a normal g++ build and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build. clang (Release) and g++ in the Release
-# type (-O3, whose optimiser makes warnings of its own) must compile it cleanly first; the output
-# ends with ctest's summary of the sanitizer run.
+# type (-O3, whose optimiser makes warnings of its own) must compile it cleanly first. Between the
+# two, the DOS program TORV.EXE is built and its DOSBox suite run (skipped, with a line saying so,
+# when g++-multilib or DOSBox is missing and cannot be installed). The output ends with ctest's
+# summary of the sanitizer run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/scripts/deps.sh"
@@ -28,5 +30,12 @@ cmake -S "$here" -B "$here/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -D
 cmake --build "$here/build-release" -j "$jobs"
 
 build_and_test build -DTORV_TESTS=ON -DTORV_BENCH=ON
+
+echo "== TORV.EXE and the DOSBox suite"
+if torv_have_packages "${TORV_DOS_PACKAGES[@]}"; then
+  "$here/tests/dos/run_dosbox.sh"
+else
+  echo "skipped: the DOS suite needs ${TORV_DOS_PACKAGES[*]} (sudo apt-get install ${TORV_DOS_PACKAGES[*]})"
+fi
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
