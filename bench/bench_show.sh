@@ -15,7 +15,7 @@ build="$here/build-bench"
 . "$here/scripts/deps.sh"
 torv_need_packages "${TORV_BUILD_PACKAGES[@]}" libbenchmark-dev libgif-dev
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORV_TESTS=OFF \
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORV_TESTS=OFF \
   -DTORV_BENCH=ON >/dev/null
 cmake --build "$build" -j 6 --target torv gen_bench_gifs >/dev/null
 

@@ -1,6 +1,7 @@
 // The host's entry point of the torv executable: builds the emulated PC and the program's data
-// areas (the run-time's, the graphics run-time's and the viewer's), then runs the viewer on them. It is the one file that
-// knows both the host and the program; it is linked into the executable only.
+// areas (the run-time's, the graphics run-time's and the viewer's), then runs the viewer on them.
+// It is the one file that knows both the host and the program; it is linked into the executable
+// only.
 #include <memory>
 
 #include "graphics/graphics.h"

@@ -16,10 +16,6 @@ namespace viewer {
 
 namespace {
 
-constexpr uint8_t kPictureUnit = 1;
-constexpr uint16_t kConsoleUnit = 0;
-constexpr uint16_t kTextMode = 3;
-
 // Logical screen descriptor.
 constexpr uint32_t kScreenWidthPosition = 6;
 constexpr uint32_t kScreenHeightPosition = 8;

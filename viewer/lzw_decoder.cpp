@@ -12,7 +12,6 @@ namespace viewer {
 
 namespace {
 
-constexpr uint8_t kPictureUnit = 1;
 // next code stops here: the table is full and stays full until a clear code.
 constexpr uint16_t kTableFull = kDictionaryEntries;
 // Width growth stops at the 12-bit mask.
@@ -29,23 +28,39 @@ uint16_t Smaller(uint16_t a, int32_t b) {
   return b < a ? static_cast<uint16_t>(b) : a;
 }
 
-// The decoder of one image. Registers live in DecoderState between the calls it makes, so a test
-// sees where decoding stopped.
+// Where the next unread bit of the code stream is: the byte at pos, bit offset 0-7 in it, and the
+// unread bits of the current sub-block counted from there.
+struct BitPosition {
+  uint32_t pos = 0;
+  uint32_t offset = 0;
+  uint32_t left = 0;
+};
+
+// A code read, or none when the image data ended first.
+struct CodeRead {
+  BitPosition at;
+  uint32_t code = 0;
+  bool ok = false;
+};
+
+// The decoder of one image. Its registers live in locals of Run while it runs, out of reach of
+// the calls it makes (VMREF, PutByteRow), so they stay in registers; they are stored in
+// DecoderState and FILE_POS when it returns, so a caller sees where decoding stopped.
 class Decoder {
  public:
   Decoder(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v)
-      : rt_(rt), g_(g), v_(v), d_(v.decoder), dict_(v.decoder.dictionary.data()) {}
+      : rt_(rt), g_(g), v_(v), d_(v.decoder), dict_(v.decoder.dictionary.data()),
+        data_end_(v.decoder.data_end) {}
 
   ImageEnd Run(bool interlaced);
 
  private:
   uint8_t Byte(uint32_t offset) { return *runtime::VMREF(rt_, PictureAddress(offset), 1); }
 
-  // Up to three bytes from FILE_POS as a little-endian window; bytes at or beyond the data's end
-  // are not read and count as 0 (the code's own bits always lie before it).
-  uint32_t Window() {
-    const uint32_t pos = v_.FILE_POS;
-    const uint32_t available = d_.data_end - pos;
+  // Up to three bytes from pos as a little-endian window; bytes at or beyond the data's end are
+  // not read and count as 0 (the code's own bits always lie before it).
+  uint32_t Window(uint32_t pos) {
+    const uint32_t available = data_end_ - pos;
     if (available >= kWindowBytes) {
       const uint8_t* p = runtime::VMREF(rt_, PictureAddress(pos), kWindowBytes);
       return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
@@ -54,129 +69,84 @@ class Decoder {
     return available == 2 ? p[0] | static_cast<uint32_t>(p[1]) << 8 : p[0];
   }
 
-  void Reset() {
-    d_.next_code = d_.end_code;
-    d_.code_width = static_cast<uint8_t>(d_.minimum_code_size + 1);
-    d_.code_mask = static_cast<uint16_t>((1u << d_.code_width) - 1);
-  }
-
-  // The size byte at FILE_POS opens the next sub-block. False when the image data has ended: a
-  // size byte of 0, or the file's end. A sub-block that the file's end cuts holds only the bytes
-  // the file has.
-  bool OpenSubBlock() {
-    const uint32_t pos = v_.FILE_POS;
-    if (pos >= d_.data_end) return false;
-    const uint8_t size = Byte(pos);
+  // The size byte at b.pos opens the next sub-block. False when the image data has ended: a size
+  // byte of 0, or the file's end. A sub-block that the file's end cuts holds only the bytes the
+  // file has.
+  bool OpenSubBlock(BitPosition& b) {
+    if (b.pos >= data_end_) return false;
+    const uint8_t size = Byte(b.pos);
     if (size == 0) return false;
-    const uint32_t available = d_.data_end - pos - 1;
+    const uint32_t available = data_end_ - b.pos - 1;
     if (available == 0) return false;
-    v_.FILE_POS = pos + 1;
-    d_.bits_left = static_cast<uint16_t>(kBitsPerByte * (size < available ? size : available));
+    ++b.pos;
+    b.left = kBitsPerByte * (size < available ? size : available);
     return true;
   }
 
-  // A code that runs past the end of its sub-block: its bits are gathered byte by byte from the
-  // sub-blocks that follow, passing over their size bytes, so it is read as the concatenated
-  // stream defines it however short the following sub-blocks are. False when the image data ends
-  // first; the incomplete code is dropped.
-  bool ReadSplitCode(uint16_t* code) {
+  // A code at a sub-block's end: a new sub-block is opened first when none is left, and a code
+  // that runs past the end of its sub-block gathers its bits byte by byte from the sub-blocks
+  // that follow, passing over their size bytes, so it is read as the concatenated stream defines
+  // it however short the following sub-blocks are. Not ok when the image data ends first; the
+  // incomplete code is dropped.
+  CodeRead ReadCodeAtEdge(BitPosition b, uint32_t width, uint32_t mask) {
+    CodeRead r;
+    if (b.left == 0 && !OpenSubBlock(b)) {
+      r.at = b;
+      return r;
+    }
+    if (b.left >= width) {
+      r.code = (Window(b.pos) >> b.offset) & mask;
+      const uint32_t bits = b.offset + width;
+      b.pos += bits / kBitsPerByte;
+      b.offset = bits % kBitsPerByte;
+      b.left -= width;
+      r.at = b;
+      r.ok = true;
+      return r;
+    }
     uint32_t value = 0;
-    uint8_t have = 0;
-    const uint8_t width = d_.code_width;
+    uint32_t have = 0;
     while (have < width) {
-      if (d_.bits_left == 0 && !OpenSubBlock()) return false;
-      // bits_left > 0 reaches to the end of a byte, so the whole rest of this byte is data.
-      const uint8_t available = static_cast<uint8_t>(kBitsPerByte - d_.bit_offset);
-      const uint8_t wanted = static_cast<uint8_t>(width - have);
-      const uint8_t take = available < wanted ? available : wanted;
-      const uint32_t bits = (Byte(v_.FILE_POS) >> d_.bit_offset) & ((1u << take) - 1);
-      value |= bits << have;
-      have = static_cast<uint8_t>(have + take);
-      d_.bits_left = static_cast<uint16_t>(d_.bits_left - take);
-      d_.bit_offset = static_cast<uint8_t>(d_.bit_offset + take);
-      if (d_.bit_offset == kBitsPerByte) {
-        d_.bit_offset = 0;
-        ++v_.FILE_POS;
+      if (b.left == 0 && !OpenSubBlock(b)) {
+        r.at = b;
+        return r;
+      }
+      // left > 0 reaches to the end of a byte, so the whole rest of this byte is data.
+      const uint32_t available = kBitsPerByte - b.offset;
+      const uint32_t wanted = width - have;
+      const uint32_t take = available < wanted ? available : wanted;
+      value |= ((Byte(b.pos) >> b.offset) & ((1u << take) - 1)) << have;
+      have += take;
+      b.left -= take;
+      b.offset += take;
+      if (b.offset == kBitsPerByte) {
+        b.offset = 0;
+        ++b.pos;
       }
     }
-    *code = static_cast<uint16_t>(value);
-    return true;
-  }
-
-  // The next code; false when the image data has ended.
-  bool ReadCode(uint16_t* code) {
-    if (d_.bits_left == 0 && !OpenSubBlock()) return false;
-    const uint8_t width = d_.code_width;
-    if (d_.bits_left < width) return ReadSplitCode(code);
-    *code = static_cast<uint16_t>((Window() >> d_.bit_offset) & d_.code_mask);
-    const uint32_t bits = d_.bit_offset + width;
-    v_.FILE_POS += bits / kBitsPerByte;
-    d_.bit_offset = static_cast<uint8_t>(bits % kBitsPerByte);
-    d_.bits_left = static_cast<uint16_t>(d_.bits_left - width);
-    return true;
-  }
-
-  // The picture is complete: the row lies beyond the image and no pass follows.
-  bool Complete() const { return d_.row >= v_.PIC_HEIGHT && d_.next_pass_start == 0; }
-
-  // The row in ROW_BUFFER is complete: drawn when visible, then the next row of the pass, or the
-  // first row of the next pass that starts inside the image.
-  void RowDone() {
-    if (d_.row < v_.SHOW_HEIGHT) {
-      graphics::PutByteRow(g_, v_.FRAME_LEFT, static_cast<uint16_t>(v_.FRAME_TOP + d_.row),
-                           v_.ROW_BUFFER.data(), v_.SHOW_WIDTH);
-    }
-    d_.column = 0;
-    d_.row += d_.row_step;
-    while (d_.row >= v_.PIC_HEIGHT && d_.next_pass_start != 0) {
-      d_.row = d_.next_pass_start;
-      d_.row_step = static_cast<uint16_t>(2 * d_.next_pass_start);
-      d_.next_pass_start = static_cast<uint8_t>(d_.next_pass_start / 2);
-    }
-  }
-
-  // Emits count pixel bytes in runs that end at row ends; the visible part of each run goes to
-  // ROW_BUFFER. Pixels after the last row of the last pass, and every pixel of an image 0 wide,
-  // are dropped.
-  void Emit(const uint8_t* bytes, uint16_t count) {
-    const uint16_t width = v_.PIC_WIDTH;
-    if (width == 0) return;
-    while (count > 0 && !Complete()) {
-      const uint16_t room = static_cast<uint16_t>(width - d_.column);
-      const uint16_t run = count < room ? count : room;
-      if (d_.column < v_.SHOW_WIDTH) {
-        const uint16_t visible = static_cast<uint16_t>(v_.SHOW_WIDTH - d_.column);
-        std::memcpy(v_.ROW_BUFFER.data() + d_.column, bytes, run < visible ? run : visible);
-      }
-      d_.column = static_cast<uint16_t>(d_.column + run);
-      bytes += run;
-      count = static_cast<uint16_t>(count - run);
-      if (d_.column == width) RowDone();
-    }
+    r.code = value;
+    r.at = b;
+    r.ok = true;
+    return r;
   }
 
   // Writes the string of code, last byte first, backwards from the output stack's end, and
-  // returns its first byte's place. An entry's prefix is always a smaller code (the previous
-  // code, made before it), so the chain falls to a root code within the table's 4,096 entries;
-  // the stack's start still bounds the walk whatever the table holds.
-  uint8_t* Expand(uint16_t code) const {
+  // returns its first byte's place, or nullptr when the string would not fit the stack. An
+  // entry's prefix is always a smaller code (the previous code, made before it), so the chain
+  // falls to a root code (end_code or below) within the table's 4,096 entries; the stack's start
+  // still bounds the walk whatever the table holds.
+  uint8_t* Expand(uint32_t code, uint32_t end_code) const {
     uint8_t* const start = d_.stack.data();
     uint8_t* out = start + kOutputStackBytes;
-    uint16_t c = code;
-    while (c > d_.end_code && out > start + 1) {
-      *--out = dict_[c].last;
-      c = dict_[c].prefix;
+    uint32_t c = code;
+    while (c > end_code) {
+      if (out == start + 1) return nullptr;
+      const LzwEntry entry = dict_[c];
+      *--out = entry.last;
+      c = entry.prefix;
     }
-    if (c > d_.end_code) return nullptr;
     *--out = dict_[c].last;
     return out;
-  }
-
-  // The image data's end at a size byte: FILE_POS past the rest of the sub-block and the size
-  // byte after it.
-  ImageEnd Finish() {
-    v_.FILE_POS += (d_.bit_offset + d_.bits_left) / kBitsPerByte + 1;
-    return ImageEnd::kFinished;
   }
 
   runtime::Runtime& rt_;
@@ -184,71 +154,153 @@ class Decoder {
   ViewerState& v_;
   DecoderState& d_;
   LzwEntry* const dict_;
+  const uint32_t data_end_;
 };
 
 ImageEnd Decoder::Run(bool interlaced) {
   // Set-up.
-  if (v_.FILE_POS >= d_.data_end) return ImageEnd::kBadData;
+  if (v_.FILE_POS >= data_end_) return ImageEnd::kBadData;
   const uint8_t m = Byte(v_.FILE_POS);
   ++v_.FILE_POS;
   if (m > kMaxMinimumCodeSize) return ImageEnd::kBadData;
+  const uint32_t clear_code = 1u << m;
+  const uint32_t end_code = clear_code + 1;
   d_.minimum_code_size = m;
-  d_.clear_code = static_cast<uint16_t>(1u << m);
-  d_.end_code = static_cast<uint16_t>(d_.clear_code + 1);
-  for (uint16_t c = 0; c <= d_.end_code; ++c) {
-    dict_[c] = LzwEntry{c, static_cast<uint8_t>(c), static_cast<uint8_t>(c)};
+  d_.clear_code = static_cast<uint16_t>(clear_code);
+  d_.end_code = static_cast<uint16_t>(end_code);
+  for (uint32_t c = 0; c <= end_code; ++c) {
+    dict_[c] = LzwEntry{static_cast<uint16_t>(c), static_cast<uint8_t>(c), static_cast<uint8_t>(c)};
   }
-  d_.bit_offset = 0;
-  d_.bits_left = 0;
-  d_.column = 0;
-  d_.row = 0;
-  d_.row_step = interlaced ? 8 : 1;
-  d_.next_pass_start = interlaced ? 4 : 0;
-  Reset();
 
-  const uint16_t clear_code = d_.clear_code;
-  const uint16_t end_code = d_.end_code;
-  uint16_t code = 0;
+  const uint32_t reset_width = m + 1u;
+  const uint32_t reset_mask = (1u << reset_width) - 1;
+  BitPosition at;
+  at.pos = v_.FILE_POS;
+  uint32_t width = reset_width;
+  uint32_t mask = reset_mask;
+  uint32_t next = end_code;
+  uint32_t previous = d_.previous_code;
+  uint32_t column = 0;
+  uint32_t row = 0;
+  uint32_t row_step = interlaced ? 8 : 1;
+  uint32_t pass_start = interlaced ? 4 : 0;
+
+  const uint32_t pic_width = v_.PIC_WIDTH;
+  const uint32_t pic_height = v_.PIC_HEIGHT;
+  const uint32_t show_width = v_.SHOW_WIDTH;
+  const uint32_t show_height = v_.SHOW_HEIGHT;
+  const uint16_t frame_left = v_.FRAME_LEFT;
+  const uint16_t frame_top = v_.FRAME_TOP;
+  uint8_t* const row_buffer = v_.ROW_BUFFER.data();
+  uint8_t* const stack = d_.stack.data();
+
+  // The picture is complete: the row lies beyond the image and no pass follows.
+  auto complete = [&] { return row >= pic_height && pass_start == 0; };
+  // The row in ROW_BUFFER is complete: drawn when visible, then the next row of the pass, or the
+  // first row of the next pass that starts inside the image.
+  auto row_done = [&] {
+    if (row < show_height) {
+      graphics::PutByteRow(g_, frame_left, static_cast<uint16_t>(frame_top + row), row_buffer,
+                           static_cast<uint16_t>(show_width));
+    }
+    column = 0;
+    row += row_step;
+    while (row >= pic_height && pass_start != 0) {
+      row = pass_start;
+      row_step = 2 * pass_start;
+      pass_start /= 2;
+    }
+  };
+
+  ImageEnd result = ImageEnd::kFinished;
   for (;;) {
-    if (!ReadCode(&code)) return Finish();
+    // Reading one code: the common case is a whole code inside the current sub-block.
+    uint32_t code;
+    if (at.left >= width) {
+      code = (Window(at.pos) >> at.offset) & mask;
+      const uint32_t bits = at.offset + width;
+      at.pos += bits / kBitsPerByte;
+      at.offset = bits % kBitsPerByte;
+      at.left -= width;
+    } else {
+      const CodeRead r = ReadCodeAtEdge(at, width, mask);
+      at = r.at;
+      if (!r.ok) break;
+      code = r.code;
+    }
+
     if (code == clear_code) {
-      Reset();
+      next = end_code;
+      width = reset_width;
+      mask = reset_mask;
       continue;
     }
-    if (code == end_code) return Finish();
-    const uint16_t next = d_.next_code;
-    if (code > next || Complete()) return ImageEnd::kBadData;
+    if (code == end_code) break;
+    if (code > next || complete()) {
+      result = ImageEnd::kBadData;
+      break;
+    }
 
     // The new entry is made before the code is expanded, so a code equal to the next code (the
     // previous string and its own first byte) reads the first byte just written.
     if (next > end_code && next < kTableFull) {
-      const uint16_t prev = d_.previous_code;
       LzwEntry& entry = dict_[next];
-      entry.prefix = prev;
-      entry.first = dict_[prev].first;
+      entry.prefix = static_cast<uint16_t>(previous);
+      entry.first = dict_[previous].first;
       entry.last = dict_[code].first;
     }
-    if (next == d_.code_mask && next < kWidestMask) {
-      ++d_.code_width;
-      d_.code_mask = static_cast<uint16_t>(2 * d_.code_mask + 1);
+    if (next == mask && next < kWidestMask) {
+      ++width;
+      mask = 2 * mask + 1;
     }
-    if (next < kTableFull) d_.next_code = static_cast<uint16_t>(next + 1);
+    if (next < kTableFull) ++next;
 
-    const uint8_t* string = Expand(code);
-    if (string == nullptr) return ImageEnd::kBadData;
-    const auto length =
-        static_cast<uint16_t>(d_.stack.data() + kOutputStackBytes - string);
-    const uint32_t end_column = static_cast<uint32_t>(d_.column) + length;
-    if (end_column <= v_.SHOW_WIDTH) {
-      // The common case: the whole string is visible in the current row.
-      std::memcpy(v_.ROW_BUFFER.data() + d_.column, string, length);
-      d_.column = static_cast<uint16_t>(end_column);
-      if (d_.column == v_.PIC_WIDTH) RowDone();
-    } else {
-      Emit(string, length);
+    const uint8_t* bytes = Expand(code, end_code);
+    if (bytes == nullptr) {
+      result = ImageEnd::kBadData;
+      break;
     }
-    d_.previous_code = code;
+    const auto length = static_cast<uint32_t>(stack + kOutputStackBytes - bytes);
+    previous = code;
+    if (column + length <= show_width) {
+      // The common case: the whole string is visible in the current row.
+      std::memcpy(row_buffer + column, bytes, length);
+      column += length;
+      if (column == pic_width) row_done();
+      continue;
+    }
+    // Otherwise emitted in runs that end at row ends; the visible part of each run goes to
+    // ROW_BUFFER. Pixels after the last row of the last pass, and every pixel of an image 0 wide,
+    // are dropped.
+    uint32_t count = pic_width == 0 ? 0 : length;
+    while (count > 0 && !complete()) {
+      const uint32_t room = pic_width - column;
+      const uint32_t run = count < room ? count : room;
+      if (column < show_width) {
+        const uint32_t visible = show_width - column;
+        std::memcpy(row_buffer + column, bytes, run < visible ? run : visible);
+      }
+      column += run;
+      bytes += run;
+      count -= run;
+      if (column == pic_width) row_done();
+    }
   }
+
+  d_.next_code = static_cast<uint16_t>(next);
+  d_.code_width = static_cast<uint8_t>(width);
+  d_.code_mask = static_cast<uint16_t>(mask);
+  d_.previous_code = static_cast<uint16_t>(previous);
+  d_.bit_offset = static_cast<uint8_t>(at.offset);
+  d_.bits_left = static_cast<uint16_t>(at.left);
+  d_.column = static_cast<uint16_t>(column);
+  d_.row = row;
+  d_.row_step = static_cast<uint16_t>(row_step);
+  d_.next_pass_start = static_cast<uint8_t>(pass_start);
+  // Finish: past the rest of the sub-block and the size byte after it.
+  v_.FILE_POS = result == ImageEnd::kFinished ? at.pos + (at.offset + at.left) / kBitsPerByte + 1
+                                               : at.pos;
+  return result;
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ namespace viewer {
 
 namespace {
 
-constexpr uint16_t kConsoleUnit = 0;
 // Widths that are 4:3 but never used.
 constexpr uint16_t kRefusedWidthA = 400;
 constexpr uint16_t kRefusedWidthB = 512;

@@ -18,11 +18,7 @@ namespace viewer {
 
 namespace {
 
-inline constexpr uint16_t kConsoleUnit = 0;
-inline constexpr uint16_t kPictureUnit = 1;
 inline constexpr uint16_t kSearchBlock = 0;
-inline constexpr uint16_t kTextMode = 3;
-inline constexpr uint16_t kBiosDataSegment = 0x0040;
 
 // FNAME2 for NextFile: the end of the matches is the caller's (EndShow), any other failure IOFAIL.
 inline constexpr runtime::IoLabels kNextMatchLabels{nullptr, runtime::Label::kCaller,
@@ -62,7 +58,7 @@ void ReportLine(runtime::Runtime& rt, uint16_t row, runtime::CountedText format,
 
 // The low word of the BIOS tick count, through the real-memory primitives.
 uint16_t ReadTickWord(runtime::Runtime& rt) {
-  return platform::ReadRealWord(rt.pc, kBiosDataSegment, platform::kTickCountOffset);
+  return platform::ReadRealWord(rt.pc, platform::kBiosDataSegment, platform::kTickCountOffset);
 }
 
 }  // namespace

@@ -19,15 +19,14 @@ namespace viewer {
 
 namespace {
 
-inline constexpr uint16_t kMarkerUnit = 2;
-inline constexpr uint16_t kTextMode = 3;
 inline constexpr uint16_t kFrameColour = 1;
 inline constexpr uint16_t kInteriorColour = 0;
 inline constexpr uint16_t kTextFieldWidth = 2048;
 
 // The four splash colours as PALETTE holds them, blue, green, red per entry.
 inline constexpr uint16_t kSplashColours = 4;
-inline constexpr std::array<uint8_t, kSplashColours * 3> kSplashPalette = {
+inline constexpr uint16_t kSplashPaletteBytes = kSplashColours * 3;
+inline constexpr std::array<uint8_t, kSplashPaletteBytes> kSplashPalette = {
     0x00, 0x00, 0x00,  // 0 black: interior, text background
     0xFF, 0x80, 0x80,  // 1 light blue: frame, third line
     0x80, 0x80, 0xFF,  // 2 light red: fourth line
@@ -37,8 +36,8 @@ inline constexpr uint8_t kOrderBgr = 1;
 
 // A run of count pixels of one colour from (x, y), cut to the screen of the mode in effect: the
 // writer does not clip, and a mode narrower or lower than the box would put it off the screen.
-void FillClipped(graphics::Graphics& g, const ViewerState& v, int32_t x, int32_t y,
-                 uint16_t colour, int32_t count) {
+void FillClipped(graphics::Graphics& g, const ViewerState& v, int32_t x, int32_t y, uint16_t colour,
+                 int32_t count) {
   if (y < 0 || y >= v.MODE_HEIGHT) return;
   int32_t end = x + count;
   if (x < 0) x = 0;

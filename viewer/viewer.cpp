@@ -61,7 +61,7 @@ void ViewerMain(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v) {
         break;
       case ShowStep::kWalking:
         step = WalkBlocks(rt, g, v) == StreamEvent::kImageDone ? ShowStep::kImageWait
-                                                                : ShowStep::kEndOfStream;
+                                                               : ShowStep::kEndOfStream;
         break;
       case ShowStep::kImageWait:
         step = ImageWait(rt, v);

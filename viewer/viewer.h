@@ -31,6 +31,13 @@ struct ModeList {
   uint16_t count = 0;
 };
 
+// File units of the show: the console, the GIF file being shown, the marker file.
+inline constexpr uint8_t kConsoleUnit = 0;
+inline constexpr uint8_t kPictureUnit = 1;
+inline constexpr uint8_t kMarkerUnit = 2;
+// The 80 x 25 colour text mode: the report's, the failure ends' and the end of the show.
+inline constexpr uint16_t kTextMode = 3;
+
 inline constexpr uint16_t kFileNameBytes = 66;
 inline constexpr uint16_t kRowBufferBytes = 1280;
 inline constexpr uint16_t kPaletteEntries = 256;

@@ -367,6 +367,20 @@ TEST(ScanlineWriter, NoWindowSegmentWritesNothing) {
   EXPECT_EQ(s.Difference(), -1);
 }
 
+TEST(ScanlineWriter, AWindowSmallerThanItsGranularityGetsNoByteOutsideIt) {
+  // Mode information that no card gives: a 32 KB window stepping by 64 KB. Byte 50,000 then
+  // lies past the window at every position, so nothing is written rather than a byte beyond
+  // the window's last offset.
+  Screen s(platform::SvgaAdapter(), 0x101, 8, kWidth);
+  graphics::SetModeWord(s.pc.g.screen, mi::kWinSize, 32);
+  s.pc.g.screen.last_window_offset = 32767;
+  const std::vector<uint8_t> row = Indices(100);
+  PutByteRow(s.pc.g, 80, 78, row.data(), 100);
+  FillPixelRow(s.pc.g, 80, 78, 3, 100);
+  EXPECT_EQ(s.pc.g.screen.window_start, 0u);
+  EXPECT_EQ(s.Difference(), -1);
+}
+
 // Every writer across window layouts and pixel sizes, on runs chosen to cross window ends at
 // odd places, checked byte for byte against the model, around each run and on the whole screen.
 struct Layout {

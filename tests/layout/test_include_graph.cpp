@@ -35,11 +35,11 @@ int LayerOf(const std::string& path) {
 const char* const kLayerNames[] = {"platform/", "runtime/files/", "runtime/console/",
                                    "graphics/", "viewer/"};
 
-// The standard headers of fixed-size data that the layers above platform/ may use
-// (<string_view>: the fonts' drawings, views of constant text read at compile time).
-const std::set<std::string> kFreestandingHeaders = {"algorithm", "array",       "cstddef",
-                                                     "cstdint",   "cstring",     "limits",
-                                                     "string_view", "type_traits", "utility"};
+// The standard headers of fixed-size data that the layers above platform/ may use. string_view
+// serves the fonts' drawings, which are read at compile time only: no allocation, no host call.
+const std::set<std::string> kFreestandingHeaders = {
+    "algorithm", "array", "cstddef", "cstdint", "cstring", "limits", "string_view", "type_traits",
+    "utility"};
 
 // The host glue: the one file that builds the program's data areas over the machine, so it sees
 // every layer; it is linked into the executable only.
@@ -84,8 +84,8 @@ TEST(IncludeGraph, EachLayerIncludesOnlyItselfAndTheLayersBelow) {
   const std::map<std::string, Includes> files = LayerFiles();
   ASSERT_GT(files.size(), 20u) << "no sources found below " << kRoot;
   for (const auto& [path, includes] : files) {
-    if (kHostGlue.count(path) != 0) continue;
     const int layer = LayerOf(path);
+    if (kHostGlue.count(path) != 0) continue;
     for (const std::string& header : includes.project) {
       const int included = LayerOf(header);
       EXPECT_TRUE(included >= 0 && included <= layer)

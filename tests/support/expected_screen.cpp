@@ -73,8 +73,7 @@ std::string CompareScreen(const std::string& path, const ExpectedScreen& want) {
       const std::string at = "pixel (" + std::to_string(x) + "," + std::to_string(y) + ")";
       std::string one;
       if (index != want_index) {
-        one = at + ": have index " + std::to_string(index) + ", want " +
-              std::to_string(want_index);
+        one = at + ": have index " + std::to_string(index) + ", want " + std::to_string(want_index);
       } else if (want.dac[index]) {
         const size_t p = size_t{index} * 3;
         const Rgb h = p + 2 < have.palette.size()

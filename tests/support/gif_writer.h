@@ -40,8 +40,8 @@ struct ImageData {
   // The minimum code size byte written; -1: the smallest that holds every pixel value, at
   // least 2. Any value 0-255 may be written (an invalid one too).
   int minimum_code_size = -1;
-  // The code size the codes are made with; -1: the same as minimum_code_size. Set it apart from
-  // it to write codes that do not fit the byte written.
+  // The code size the codes are made with, 0-11; -1: the same as minimum_code_size. Set it apart
+  // from it to write codes that do not fit the byte written (needed for a byte above 11).
   int encode_code_size = -1;
   // A clear code before the first code.
   bool clear_first = true;

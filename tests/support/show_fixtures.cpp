@@ -29,8 +29,8 @@ uint16_t Centre(uint16_t mode_size, uint16_t size) {
   return size >= mode_size ? 0 : static_cast<uint16_t>((mode_size - size) / 2);
 }
 
-void DrawImage(ExpectedScreen& screen, uint16_t x_offset, uint16_t y_offset,
-               const ImageSpec& image, const std::vector<Rgb>& colours) {
+void DrawImage(ExpectedScreen& screen, uint16_t x_offset, uint16_t y_offset, const ImageSpec& image,
+               const std::vector<Rgb>& colours) {
   screen.Load(0, colours);
   screen.Put(x_offset + image.left, y_offset + image.top, image.width, image.height, image.pixels);
 }

@@ -22,8 +22,8 @@ uint16_t Centre(uint16_t mode_size, uint16_t size);
 
 // image drawn as the show draws it in a logical screen centred at (x_offset, y_offset), cut at
 // the mode's edges, after its colours were loaded from index 0.
-void DrawImage(ExpectedScreen& screen, uint16_t x_offset, uint16_t y_offset,
-               const ImageSpec& image, const std::vector<Rgb>& colours);
+void DrawImage(ExpectedScreen& screen, uint16_t x_offset, uint16_t y_offset, const ImageSpec& image,
+               const std::vector<Rgb>& colours);
 
 // What the exit splash leaves over screen: the box, its four lines and its four colours. The
 // lines are drawn by the renderer in mode_number of adapter (the svga card unless given).

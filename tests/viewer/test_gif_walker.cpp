@@ -2,7 +2,10 @@
 // no-palette ends, and files cut at every byte.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <random>
 
 #include "runtime/files/units.h"
 #include "tests/support/gif_pc.h"
@@ -242,6 +245,64 @@ TEST(GifWalker, CutsDrawLeadingRows) {
     EXPECT_GE(drawn, c.rows_min) << c.name;
     EXPECT_LE(drawn, c.rows_max) << c.name;
   }
+}
+
+// Damaged files: bytes changed at random in a file of every kind of block. Each walk ends (the
+// stream's end, or the program's end at a damaged signature or a lost colour table), and nothing
+// beyond the file is read; the sanitizer build checks every access on the way.
+TEST(GifWalker, RandomDamage) {
+  ImageSpec plain = Stripes(33, 21);
+  plain.local_table = GreyPalette(32);
+  ImageSpec interlaced = Stripes(40, 17, 3, 2);
+  interlaced.interlaced = true;
+  interlaced.data.sub_block_sizes = {1, 5, 2};
+  GifWriter gif;
+  gif.Screen(40, 25, GreyPalette(8)).Loop(2).GraphicControl(3).Comment({"x", "yz"});
+  gif.Image(plain).PlainText({"abc"}).Image(interlaced).Trailer();
+  const std::string file = gif.Bytes();
+  std::mt19937 random(2024);
+  for (int round = 0; round < 150; ++round) {
+    std::string bytes = file;
+    const int changes = 1 + static_cast<int>(random() % 8);
+    for (int i = 0; i < changes; ++i) {
+      bytes[random() % bytes.size()] = static_cast<char>(random() & 0xFF);
+    }
+    GifPc pc;
+    std::vector<StreamEvent> events;
+    const int code = pc.test.RunToExit([&] { events = pc.Walk(bytes); });
+    EXPECT_TRUE(code == -1 || code == 0 || code == 1) << "round " << round << ": exit " << code;
+    if (code == -1) {
+      ASSERT_FALSE(events.empty());
+      EXPECT_EQ(events.back(), StreamEvent::kEndOfStream) << "round " << round;
+    }
+    EXPECT_EQ(runtime::UnitRecordedSize(pc.rt(), 1), bytes.size()) << "round " << round;
+  }
+}
+
+// Every picture of samples/ runs to its end: its images drawn, then the end of the stream.
+TEST(GifWalker, Samples) {
+  struct Case {
+    const char* file;
+    size_t images;
+    uint16_t mode;
+  };
+  const Case cases[] = {{"testcard.gif", 1, 0x101}, {"photo.gif", 1, 0x101}, {"anim.gif", 12, 0x13}};
+  for (const Case& c : cases) {
+    std::ifstream in(std::string(TORV_SAMPLES) + "/" + c.file, std::ios::binary);
+    ASSERT_TRUE(in) << c.file;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    GifPc pc;
+    const auto events = pc.Walk(bytes);
+    std::vector<StreamEvent> want(c.images, StreamEvent::kImageDone);
+    want.push_back(StreamEvent::kEndOfStream);
+    EXPECT_EQ(events, want) << c.file;
+    EXPECT_EQ(pc.v->CUR_MODE, c.mode) << c.file;
+  }
+  GifPc pc;
+  std::ifstream in(std::string(TORV_SAMPLES) + "/anim.gif", std::ios::binary);
+  pc.Walk(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  EXPECT_EQ(pc.v->LOOP_COUNT, 3);
+  EXPECT_EQ(pc.v->FRAME_DELAY, 8);
 }
 
 }  // namespace

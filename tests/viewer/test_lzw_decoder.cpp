@@ -81,6 +81,10 @@ TEST(LzwDecoder, CodeSizesSubBlocksAndInterlace) {
                              std::to_string(c.sub_blocks[0]) + (c.interlaced ? " interlaced" : "");
     EXPECT_EQ(events, kOneImage) << name;
     EXPECT_EQ(CompareScreens(pc.ScreenNow(), Expected(320, 200, 97, 61, image)), "") << name;
+    // With 8-bit pixels the codes reach 12 bits, so 1-byte sub-blocks split codes over three.
+    if (c.bits == 8) {
+      EXPECT_EQ(pc.v->decoder.code_width, 12) << name;
+    }
   }
 }
 

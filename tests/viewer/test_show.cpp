@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_screen.h"
 #include "tests/support/harness.h"
 #include "tests/support/show_fixtures.h"
-#include "tests/support/expected_screen.h"
 
 namespace {
 
@@ -38,11 +38,12 @@ struct Show {
   RunResult result;
 
   void Run(const std::vector<std::string>& args, const std::string& keys = "",
-           bool keys_from_file = false) {
+           bool keys_from_file = false,
+           const std::vector<std::pair<std::string, std::string>>& card = {}) {
     RunOptions options;
-    options.env = {{"TORV_DISPLAY", "none"},
-                   {"TORV_CLOCK", "virtual"},
-                   {"TORV_SNAPSHOT", shots.path()}};
+    options.env = {
+        {"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}, {"TORV_SNAPSHOT", shots.path()}};
+    options.env.insert(options.env.end(), card.begin(), card.end());
     options.cwd = dir.path();
     options.stdin_bytes = keys;
     options.stdin_from_file = keys_from_file;
@@ -50,8 +51,8 @@ struct Show {
   }
   std::vector<std::string> Snapshots() const { return torv_test::SnapshotFiles(shots.path()); }
   std::string Describe() const {
-    return "exit " + std::to_string(result.exit_code) + ", out " + Visible(result.out) +
-           ", err " + Visible(result.err);
+    return "exit " + std::to_string(result.exit_code) + ", out " + Visible(result.out) + ", err " +
+           Visible(result.err);
   }
 };
 
@@ -85,8 +86,7 @@ ExpectedScreen WithSplash(ExpectedScreen screen, uint16_t mode) {
 std::string Report(const std::string& name, uint16_t mode, const std::string& mode_size) {
   char mode_hex[8];
   std::snprintf(mode_hex, sizeof mode_hex, "%X", mode);
-  return "\x1b[10;20H      File Name:  " + name + "\r\n" +
-         "\x1b[11;20H      File Size:  2x2\r\n" +
+  return "\x1b[10;20H      File Name:  " + name + "\r\n" + "\x1b[11;20H      File Size:  2x2\r\n" +
          "\x1b[15;20H     Video Mode:  " + mode_hex + "\r\n" +
          "\x1b[16;20H     Video Size:  " + mode_size + "x256\r\n" +
          "\x1b[19;20H Displayed Area:  2x2\r\n";
@@ -115,51 +115,64 @@ TEST(Show, TheSplashIn640x480OverThePicture) {
 
 TEST(Show, KeysFromRedirectedInput) {
   // Two files; the first is an animation of two images, so that a key at its first image's wait
-  // shows what it skips. The first key of the input is dropped by the key read at the start.
+  // shows what it skips. The first key of the input is dropped by the key read at the start, and
+  // the keys that follow end the waits one after the other.
+  enum class Screens { kAll, kSkipA2, kEndAtA1 };
   struct Case {
     const char* name;
     std::string keys;
-    int want_exit;
-    int want_screens;  // of: A's first image, A's second, B, the splash
+    Screens want_screens;
     bool want_report;
-    std::string want_err;
   };
   const Case cases[] = {
-      {"no key: everything, then the splash", "", 0, 4, false, ""},
-      {"the key typed before the start is dropped", "x", 0, 4, false, ""},
-      {"Enter skips the rest of the file", "x\x1b[13z", 0, -1, false, ""},
-      {"? shows the report, then the next file", "x?", 0, -2, true, ""},
-      {"any other key ends the show", "x ", 0, -3, false, ""},
-      {"a line feed is any other key", "x\n", 0, -3, false, ""},
+      {"no key: every image, then the splash", "", Screens::kAll, false},
+      {"the key typed before the start is dropped", "x", Screens::kAll, false},
+      {"Enter (ESC [ 13 z) skips the rest of the file", "x\x1b[13z", Screens::kSkipA2, false},
+      // After the report the next file sets its mode again.
+      {"? shows the report, then the next file", "x?", Screens::kSkipA2, true},
+      {"any other key ends the show", "x ", Screens::kEndAtA1, false},
+      {"a line feed is any other key", "x\n", Screens::kEndAtA1, false},
+      {"an arrow key too", "x\x1b[A", Screens::kEndAtA1, false},
   };
+  const std::vector<Rgb> a = Colours(10);
+  const std::vector<Rgb> b = Colours(20);
+  ImageSpec second = FourColourTile();
+  second.pixels = {3, 3, 3, 3};
+  const ExpectedScreen a1 = VgaStill(a);
+  ExpectedScreen a2 = a1;
+  DrawImage(a2, Centre(320, 2), Centre(200, 2), second, a);
+  const ExpectedScreen b1 = VgaStill(b);
   for (const Case& c : cases) {
     Show show;
-    const std::vector<Rgb> a = Colours(10);
-    const std::vector<Rgb> b = Colours(20);
-    ImageSpec second = FourColourTile();
-    second.pixels = {3, 3, 3, 3};
     show.dir.Write("a.gif", SimpleGif(2, 2, a, {FourColourTile(), second}, 0));
     show.dir.Write("b.gif", SimpleGif(2, 2, b, {FourColourTile()}));
     show.Run({"*", "0"}, c.keys);
-    EXPECT_EQ(show.result.exit_code, c.want_exit) << c.name << ": " << show.Describe();
-    EXPECT_EQ(show.result.err, c.want_err) << c.name << ": " << show.Describe();
+    EXPECT_EQ(show.result.exit_code, 0) << c.name << ": " << show.Describe();
+    EXPECT_EQ(show.result.err, "") << c.name << ": " << show.Describe();
     EXPECT_EQ(show.result.out, c.want_report ? Report("A.GIF", kVgaMode, "320x200") : "")
         << c.name << ": " << show.Describe();
-
-    const ExpectedScreen a1 = VgaStill(a);
-    ExpectedScreen a2 = a1;
-    DrawImage(a2, 159, 99, second, a);
-    const ExpectedScreen b1 = VgaStill(b);
-    std::vector<ExpectedScreen> want;
     switch (c.want_screens) {
-      case 4: want = {a1, a2, b1, WithSplash(b1, kVgaMode)}; break;
-      case -1: want = {a1, b1, WithSplash(b1, kVgaMode)}; break;
-      // After the report, the last picture's mode is set again by the next file.
-      case -2: want = {a1, b1, WithSplash(b1, kVgaMode)}; break;
-      case -3: want = {a1, WithSplash(a1, kVgaMode)}; break;
+      case Screens::kAll:
+        ExpectScreens(show, {a1, a2, b1, WithSplash(b1, kVgaMode)}, c.name);
+        break;
+      case Screens::kSkipA2:
+        ExpectScreens(show, {a1, b1, WithSplash(b1, kVgaMode)}, c.name);
+        break;
+      case Screens::kEndAtA1:
+        ExpectScreens(show, {a1, WithSplash(a1, kVgaMode)}, c.name);
+        break;
     }
-    ExpectScreens(show, want, c.name);
   }
+}
+
+TEST(Show, EnterOnTheLastFileEndsTheShow) {
+  Show show;
+  show.dir.Write("cat.gif", SimpleGif(2, 2, Colours(8), {FourColourTile()}));
+  show.Run({"CAT", "0"}, "x\x1b[13z");
+  EXPECT_EQ(show.result.exit_code, 0) << show.Describe();
+  EXPECT_EQ(show.result.out + show.result.err, "") << show.Describe();
+  const ExpectedScreen still = VgaStill(Colours(8));
+  ExpectScreens(show, {still, WithSplash(still, kVgaMode)}, "Enter on the last file");
 }
 
 TEST(Show, TheEndOfRedirectedInputEndsTheProgram) {
@@ -189,8 +202,8 @@ TEST(Show, QuestionMarkDuringTheReportShowsItAgainWithMode3) {
   show.dir.Write("cat.gif", SimpleGif(2, 2, Colours(4), {FourColourTile()}));
   show.Run({"CAT", "0"}, "x??");
   EXPECT_EQ(show.result.exit_code, 0) << show.Describe();
-  EXPECT_EQ(show.result.out, Report("CAT.GIF", kVgaMode, "320x200") +
-                                 Report("CAT.GIF", 3, "320x200"))
+  EXPECT_EQ(show.result.out,
+            Report("CAT.GIF", kVgaMode, "320x200") + Report("CAT.GIF", 3, "320x200"))
       << show.Describe();
   // The show ends from the report: the splash sets entry 1's mode, which clears the screen.
   ExpectedScreen cleared(320, 200);
@@ -265,8 +278,8 @@ TEST(Show, AWildcardInASubdirectoryShowsEveryMatchInOrder) {
   show.Run({"pics\\*", "0"}, "x??");
   EXPECT_EQ(show.result.exit_code, 0) << show.Describe();
   // The report names the file with the pattern's directory.
-  EXPECT_EQ(show.result.out, Report("pics\\A.GIF", kVgaMode, "320x200") +
-                                 Report("pics\\A.GIF", 3, "320x200"))
+  EXPECT_EQ(show.result.out,
+            Report("pics\\A.GIF", kVgaMode, "320x200") + Report("pics\\A.GIF", 3, "320x200"))
       << show.Describe();
   ExpectScreens(show,
                 {VgaStill(Colours(1)), VgaStill(Colours(2)), VgaStill(Colours(3)),
@@ -307,32 +320,67 @@ TEST(Show, FailureEnds) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    std::string file;
-    std::string bytes;
+    std::vector<std::pair<std::string, std::string>> card;
+    std::string bytes;  // of cat.gif
     int want_exit;
     std::string want_out;
     std::string want_err;
-    int want_snapshots;
   };
+  const std::string still = SimpleGif(2, 2, Colours(9), {FourColourTile()});
   const std::string no_palette =
       torv_test::GifWriter().Screen(2, 2).Image(FourColourTile()).Trailer().Bytes();
+  const std::string not_found = "Specified file not found\r\n";
+  const std::string no_modes =
+      "There are no Video modes available to TORV.\r\n"
+      "This indicates either no VESA support,\r\n"
+      "or no 16 or 24 bit color modes.\r\n";
   const Case cases[] = {
-      {"no match", {"DOG", "0"}, "cat.gif", "GIF", 0, "", "Specified file not found\r\n", 0},
-      {"CAT.GIF searches CAT.GIF.GIF", {"CAT.GIF"}, "cat.gif", "GIF", 0, "",
-       "Specified file not found\r\n", 0},
-      {"not a GIF", {"CAT"}, "cat.gif", "JFIF image", 1, "File CAT.GIF is not in GIF format.\r\n",
-       "Return code          1\r\n", 0},
-      {"no palette", {"CAT"}, "cat.gif", no_palette, 0, "", "No Palette specified\r\n", 0},
+      {"no match", {"DOG", "0"}, {}, still, 0, "", not_found},
+      {"CAT.GIF searches CAT.GIF.GIF", {"CAT.GIF"}, {}, still, 0, "", not_found},
+      {"not a GIF",
+       {"CAT"},
+       {},
+       "JFIF image",
+       1,
+       "File CAT.GIF is not in GIF format.\r\n",
+       "Return code          1\r\n"},
+      {"no palette", {"CAT"}, {}, no_palette, 0, "", "No Palette specified\r\n"},
+      {"VGA and VESA off: no mode, no search",
+       {"DOG", "0", "3", "5", "NO", "NO"},
+       {},
+       still,
+       0,
+       no_modes,
+       ""},
+      {"the vga card without VGA",
+       {"CAT", "0", "3", "5", "NO"},
+       {{"TORV_ADAPTER", "vga"}},
+       still,
+       0,
+       no_modes,
+       ""},
   };
   for (const Case& c : cases) {
     Show show;
-    show.dir.Write(c.file, c.bytes);
-    show.Run(c.args);
+    show.dir.Write("cat.gif", c.bytes);
+    show.Run(c.args, "", false, c.card);
     EXPECT_EQ(show.result.exit_code, c.want_exit) << c.name << ": " << show.Describe();
     EXPECT_EQ(show.result.out, c.want_out) << c.name << ": " << show.Describe();
     EXPECT_EQ(show.result.err, c.want_err) << c.name << ": " << show.Describe();
-    EXPECT_EQ(show.Snapshots().size(), size_t(c.want_snapshots)) << c.name;
+    EXPECT_TRUE(show.Snapshots().empty()) << c.name << ": nothing is drawn, no splash";
   }
+}
+
+TEST(Show, AFileThatIsNotAGifEndsTheWholeShow) {
+  Show show;
+  show.dir.Write("a.gif", SimpleGif(2, 2, Colours(11), {FourColourTile()}));
+  show.dir.Write("b.gif", "GIR89a");
+  show.dir.Write("c.gif", SimpleGif(2, 2, Colours(12), {FourColourTile()}));
+  show.Run({"*", "0"});
+  EXPECT_EQ(show.result.exit_code, 1) << show.Describe();
+  EXPECT_EQ(show.result.out, "File B.GIF is not in GIF format.\r\n") << show.Describe();
+  EXPECT_EQ(show.result.err, "Return code          1\r\n") << show.Describe();
+  ExpectScreens(show, {VgaStill(Colours(11))}, "a, then the end at b");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 
 using torv_test::Visible;
 
-const std::string kSamples = std::string(TORV_SOURCE_DIR) + "/samples";
+const std::string kSamples = TORV_SAMPLES;
 
 TEST(ShowFiles, EverySampleRunsToTheSplash) {
   std::vector<std::filesystem::path> samples;
@@ -28,9 +28,8 @@ TEST(ShowFiles, EverySampleRunsToTheSplash) {
   for (const std::filesystem::path& sample : samples) {
     torv_test::TempDir shots;
     torv_test::RunOptions options;
-    options.env = {{"TORV_DISPLAY", "none"},
-                   {"TORV_CLOCK", "virtual"},
-                   {"TORV_SNAPSHOT", shots.path()}};
+    options.env = {
+        {"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}, {"TORV_SNAPSHOT", shots.path()}};
     options.cwd = sample.parent_path().string();
     const torv_test::RunResult r = torv_test::RunTorv({sample.stem().string(), "0"}, options);
     const std::string name = sample.filename().string();
@@ -44,11 +43,10 @@ TEST(ShowFiles, EverySampleRunsToTheSplash) {
 TEST(ShowFiles, TheSampleShowLeavesASnapshotPerImageAndOneOfTheSplash) {
   torv_test::TempDir shots;
   torv_test::RunOptions options;
-  options.env = {{"TORV_DISPLAY", "none"},
-                 {"TORV_CLOCK", "virtual"},
-                 {"TORV_SNAPSHOT", shots.path()}};
-  options.cwd = std::string(TORV_SOURCE_DIR);
-  const torv_test::RunResult r = torv_test::RunTorv({"samples\\*"}, options);
+  options.env = {
+      {"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}, {"TORV_SNAPSHOT", shots.path()}};
+  options.cwd = kSamples;
+  const torv_test::RunResult r = torv_test::RunTorv({"*"}, options);
   EXPECT_EQ(r.exit_code, 0) << Visible(r.err);
   EXPECT_EQ(r.out + r.err, "") << Visible(r.out + r.err);
   // anim.gif: 12 frames played DEF_LOOPS (3) times; photo.gif and testcard.gif one image each.

@@ -27,14 +27,22 @@ using viewer::ShowStep;
 
 const char* StepName(ShowStep step) {
   switch (step) {
-    case ShowStep::kFileStep: return "file step";
-    case ShowStep::kWalking: return "walking";
-    case ShowStep::kImageWait: return "image wait";
-    case ShowStep::kEndOfStream: return "end of stream";
-    case ShowStep::kFileDelayWait: return "FILE_DELAY wait";
-    case ShowStep::kShowInfo: return "ShowInfo";
-    case ShowStep::kNextFile: return "NextFile";
-    case ShowStep::kEndShow: return "EndShow";
+    case ShowStep::kFileStep:
+      return "file step";
+    case ShowStep::kWalking:
+      return "walking";
+    case ShowStep::kImageWait:
+      return "image wait";
+    case ShowStep::kEndOfStream:
+      return "end of stream";
+    case ShowStep::kFileDelayWait:
+      return "FILE_DELAY wait";
+    case ShowStep::kShowInfo:
+      return "ShowInfo";
+    case ShowStep::kNextFile:
+      return "NextFile";
+    case ShowStep::kEndShow:
+      return "EndShow";
   }
   return "?";
 }
@@ -46,7 +54,9 @@ void SetTickCount(TestPc& t, uint32_t count) {
 }
 
 // The count as the virtual clock has made it, without a read (a read would make a tick).
-uint32_t TickCount(TestPc& t) { return t.pc->timer.base_count; }
+uint32_t TickCount(TestPc& t) {
+  return t.pc->timer.base_count;
+}
 
 TestPcOptions PipedKeys(const std::string& bytes) {
   TestPcOptions options;
@@ -79,8 +89,7 @@ TEST(WaitDelay, WaitsTheTicksOfItsDelayAcrossTheWrapOfTheCount) {
     SetTickCount(t, c.start);
     viewer::WaitDelay(*t.rt, v, c.delay_cs);
     const uint32_t have = TickCount(t) - c.start;
-    EXPECT_EQ(have, c.want_ticks) << c.name << ": have " << have << " ticks, want "
-                                  << c.want_ticks;
+    EXPECT_EQ(have, c.want_ticks) << c.name << ": have " << have << " ticks, want " << c.want_ticks;
     EXPECT_LT(v.KEY, 0) << c.name;
   }
 }
@@ -295,8 +304,7 @@ TEST(FirstFile, NoMatchIsTheFileNotFoundStep) {
     SetName(v, c.pfname);
     const int code = t.RunToExit([&] { viewer::FirstFile(*t.rt, g, v); });
     EXPECT_EQ(code, 0) << c.name;
-    EXPECT_EQ(t.Stderr(), "Specified file not found\r\n") << c.name << ": "
-                                                          << Visible(t.Stderr());
+    EXPECT_EQ(t.Stderr(), "Specified file not found\r\n") << c.name << ": " << Visible(t.Stderr());
     EXPECT_EQ(g.screen.current_mode, 3) << c.name;
   }
 }
@@ -353,7 +361,9 @@ TEST(ShowInfo, AFileNameOf66CharactersEndsAtItsSize) {
 
 // The whole show in-process with the virtual clock, whose count then says how long every wait
 // was: t + 1 ticks for a wait of t.
-uint32_t Ticks(int32_t delay_cs) { return static_cast<uint32_t>((delay_cs * 10 + 27) / 55 + 1); }
+uint32_t Ticks(int32_t delay_cs) {
+  return static_cast<uint32_t>((delay_cs * 10 + 27) / 55 + 1);
+}
 
 TEST(ShowTiming, FrameDelaysCarryAcrossImagesAndFiles) {
   struct Case {
@@ -368,7 +378,8 @@ TEST(ShowTiming, FrameDelaysCarryAcrossImagesAndFiles) {
   const uint32_t splash = Ticks(1000);
   const Case cases[] = {
       {"no graphic control: delay 0 for every image",
-       {{"a.gif", gif().Image(tile).Image(tile).Trailer().Bytes()}}, "0",
+       {{"a.gif", gif().Image(tile).Image(tile).Trailer().Bytes()}},
+       "0",
        2 * Ticks(0) + Ticks(0) + splash},
       {"a delay of 50 holds for the images after it",
        {{"a.gif", gif().GraphicControl(50).Image(tile).Image(tile).Image(tile).Trailer().Bytes()}},
@@ -377,16 +388,24 @@ TEST(ShowTiming, FrameDelaysCarryAcrossImagesAndFiles) {
       {"and for the next file's images",
        {{"a.gif", gif().GraphicControl(50).Image(tile).Trailer().Bytes()},
         {"b.gif", gif().Image(tile).GraphicControl(100).Image(tile).Trailer().Bytes()}},
-       "0", Ticks(50) + Ticks(0) + Ticks(50) + Ticks(100) + Ticks(0) + splash},
-      {"FILE_DELAY 2 after each file", {{"a.gif", gif().Image(tile).Trailer().Bytes()}}, "2",
+       "0",
+       Ticks(50) + Ticks(0) + Ticks(50) + Ticks(100) + Ticks(0) + splash},
+      {"FILE_DELAY 2 after each file",
+       {{"a.gif", gif().Image(tile).Trailer().Bytes()}},
+       "2",
        Ticks(0) + Ticks(200) + splash},
-      {"FILE_DELAY 656 wraps to 64 hundredths", {{"a.gif", gif().Image(tile).Trailer().Bytes()}},
-       "656", Ticks(0) + Ticks(64) + splash},
+      {"FILE_DELAY 656 wraps to 64 hundredths",
+       {{"a.gif", gif().Image(tile).Trailer().Bytes()}},
+       "656",
+       Ticks(0) + Ticks(64) + splash},
       {"a file without images waits FILE_DELAY only",
-       {{"a.gif", gif().Trailer().Bytes()}}, "1", Ticks(100) + splash},
+       {{"a.gif", gif().Trailer().Bytes()}},
+       "1",
+       Ticks(100) + splash},
       {"a looping animation's last play has no FILE_DELAY wait",
        {{"a.gif", gif().Loop(2).GraphicControl(10).Image(tile).Trailer().Bytes()}},
-       "5", 2 * Ticks(10) + splash},
+       "5",
+       2 * Ticks(10) + splash},
   };
   for (const Case& c : cases) {
     TestPcOptions options;
@@ -397,8 +416,8 @@ TEST(ShowTiming, FrameDelaysCarryAcrossImagesAndFiles) {
     viewer::ViewerState v;
     EXPECT_EQ(t.RunToExit([&] { viewer::ViewerMain(*t.rt, g, v); }), 0)
         << c.name << ": " << Visible(t.Stderr());
-    EXPECT_EQ(TickCount(t), c.want_ticks) << c.name << ": have " << TickCount(t)
-                                          << " ticks, want " << c.want_ticks;
+    EXPECT_EQ(TickCount(t), c.want_ticks)
+        << c.name << ": have " << TickCount(t) << " ticks, want " << c.want_ticks;
   }
 }
 

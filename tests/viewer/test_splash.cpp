@@ -10,9 +10,9 @@
 #include "graphics/scanline_writer.h"
 #include "graphics/vesa_modes.h"
 #include "platform/video_adapter.h"
+#include "tests/support/expected_screen.h"
 #include "tests/support/harness.h"
 #include "tests/support/show_fixtures.h"
-#include "tests/support/expected_screen.h"
 #include "viewer/splash.h"
 #include "viewer/viewer.h"
 
@@ -41,11 +41,10 @@ struct SplashRun {
 void ExpectSnapshots(const TempDir& shots, const std::vector<ExpectedScreen>& want,
                      const std::string& name) {
   const std::vector<std::string> files = torv_test::SnapshotFiles(shots.path());
-  ASSERT_EQ(files.size(), want.size()) << name << ": have " << files.size()
-                                       << " snapshots, want " << want.size();
+  ASSERT_EQ(files.size(), want.size())
+      << name << ": have " << files.size() << " snapshots, want " << want.size();
   for (size_t i = 0; i < files.size(); ++i) {
-    EXPECT_EQ(torv_test::CompareScreen(files[i], want[i]), "")
-        << name << ": snapshot " << i + 1;
+    EXPECT_EQ(torv_test::CompareScreen(files[i], want[i]), "") << name << ": snapshot " << i + 1;
   }
 }
 
