@@ -65,7 +65,7 @@ void SetCriticalErrorVector(Machine& pc, CriticalHandler handler) {
 }
 
 // INT 28h: DOS idle.
-void DosIdle(Machine&) { asm volatile("int $0x28" ::: "memory"); }
+void DosIdle(Machine&) { asm volatile("pushw %%es\n\tint $0x28\n\tpopw %%es" ::: "memory"); }
 
 }  // namespace platform
 

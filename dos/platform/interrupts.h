@@ -29,9 +29,10 @@ inline uint16_t Near(const void* pointer) {
 inline uint8_t High(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
 inline uint8_t Low(uint16_t word) { return static_cast<uint8_t>(word); }
 
-// ES is the data segment on entry and on return; BP is kept by every service used here.
+// The compiler's string instructions take ES to be the data segment, and not every DOS keeps ES
+// across every service (nor every BIOS, below), so it is saved and put back around the call.
 inline void Int21(Registers& r) {
-  asm volatile("int $0x21"
+  asm volatile("pushw %%es\n\tint $0x21\n\tpopw %%es"
                : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di),
                  "=@ccc"(r.carry)
                :
@@ -47,7 +48,7 @@ inline void Int10(Registers& r) {
 }
 
 inline void Int16(Registers& r) {
-  asm volatile("int $0x16"
+  asm volatile("pushw %%es\n\tint $0x16\n\tpopw %%es"
                : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccz"(r.zero)
                :
                : "memory", "cc");
