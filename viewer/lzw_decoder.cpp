@@ -130,23 +130,18 @@ class Decoder {
     return r;
   }
 
-  // Writes the string of code, last byte first, backwards from the output stack's end, and
-  // returns its first byte's place, or nullptr when the string would not fit the stack. An
-  // entry's prefix is always a smaller code (the previous code, made before it), so the chain
-  // falls to a root code (end_code or below) within the table's 4,096 entries; the stack's start
-  // still bounds the walk whatever the table holds.
-  uint8_t* Expand(uint32_t code, uint32_t end_code) const {
-    uint8_t* const start = d_.stack.data();
-    uint8_t* out = start + kOutputStackBytes;
+  // Writes the string of code, last byte first, into out[0, length) and returns its first byte:
+  // the prefix chain gives the bytes from the last on, and after length - 1 steps it has reached
+  // the root code, whose byte is the first.
+  uint8_t Expand(uint32_t code, uint32_t length, uint8_t* out) const {
     uint32_t c = code;
-    while (c > end_code) {
-      if (out == start + 1) return nullptr;
+    for (uint32_t i = length - 1; i > 0; --i) {
       const LzwEntry entry = dict_[c];
-      *--out = entry.last;
-      c = entry.prefix;
+      out[i] = EntryLast(entry);
+      c = EntryPrefix(entry);
     }
-    *--out = dict_[c].last;
-    return out;
+    out[0] = static_cast<uint8_t>(c);
+    return out[0];
   }
 
   runtime::Runtime& rt_;
@@ -169,7 +164,7 @@ ImageEnd Decoder::Run(bool interlaced) {
   d_.clear_code = static_cast<uint16_t>(clear_code);
   d_.end_code = static_cast<uint16_t>(end_code);
   for (uint32_t c = 0; c <= end_code; ++c) {
-    dict_[c] = LzwEntry{static_cast<uint16_t>(c), static_cast<uint8_t>(c), static_cast<uint8_t>(c)};
+    dict_[c] = MakeLzwEntry(c, 1, static_cast<uint8_t>(c));
   }
 
   const uint32_t reset_width = m + 1u;
@@ -180,6 +175,7 @@ ImageEnd Decoder::Run(bool interlaced) {
   uint32_t mask = reset_mask;
   uint32_t next = end_code;
   uint32_t previous = d_.previous_code;
+  uint8_t previous_first = 0;  // the first byte of the previous code's string, once there is one
   uint32_t column = 0;
   uint32_t row = 0;
   uint32_t row_step = interlaced ? 8 : 1;
@@ -241,37 +237,42 @@ ImageEnd Decoder::Run(bool interlaced) {
       break;
     }
 
-    // The new entry is made before the code is expanded, so a code equal to the next code (the
-    // previous string and its own first byte) reads the first byte just written.
-    if (next > end_code && next < kTableFull) {
-      LzwEntry& entry = dict_[next];
-      entry.prefix = static_cast<uint16_t>(previous);
-      entry.first = dict_[previous].first;
-      entry.last = dict_[code].first;
+    // The new entry is the previous string and the first byte of this one. For a code equal to
+    // the next code that byte is the previous string's own first byte, and the entry is made
+    // before the code is expanded, since the code is that entry; otherwise after.
+    const bool make_entry = next > end_code && next < kTableFull;
+    const LzwEntry previous_entry = dict_[previous];
+    if (make_entry && code == next) {
+      dict_[next] = MakeLzwEntry(previous, EntryLength(previous_entry) + 1, previous_first);
+    }
+    const uint32_t length = EntryLength(dict_[code]);
+    if (length > kOutputStackBytes) {
+      result = ImageEnd::kBadData;
+      break;
+    }
+    const bool in_row = column + length <= show_width;
+    // The common case: the whole string is visible in the current row, so it is written
+    // straight into ROW_BUFFER.
+    const uint8_t first = Expand(code, length, in_row ? row_buffer + column : stack);
+    if (make_entry && code != next) {
+      dict_[next] = MakeLzwEntry(previous, EntryLength(previous_entry) + 1, first);
     }
     if (next == mask && next < kWidestMask) {
       ++width;
       mask = 2 * mask + 1;
     }
     if (next < kTableFull) ++next;
-
-    const uint8_t* bytes = Expand(code, end_code);
-    if (bytes == nullptr) {
-      result = ImageEnd::kBadData;
-      break;
-    }
-    const auto length = static_cast<uint32_t>(stack + kOutputStackBytes - bytes);
     previous = code;
-    if (column + length <= show_width) {
-      // The common case: the whole string is visible in the current row.
-      std::memcpy(row_buffer + column, bytes, length);
+    previous_first = first;
+    if (in_row) {
       column += length;
       if (column == pic_width) row_done();
       continue;
     }
-    // Otherwise emitted in runs that end at row ends; the visible part of each run goes to
-    // ROW_BUFFER. Pixels after the last row of the last pass, and every pixel of an image 0 wide,
-    // are dropped.
+    // Otherwise through the stack, emitted in runs that end at row ends; the visible part of each
+    // run goes to ROW_BUFFER. Pixels after the last row of the last pass, and every pixel of an
+    // image 0 wide, are dropped.
+    const uint8_t* bytes = stack;
     uint32_t count = pic_width == 0 ? 0 : length;
     while (count > 0 && !complete()) {
       const uint32_t room = pic_width - column;

@@ -191,9 +191,7 @@ TEST(LzwDecoder, LongestStringOfTheTable) {
   image.data.raw_codes.push_back(5);
   GifPc pc;
   EXPECT_EQ(pc.Walk(OneImageFile(image)), kOneImage);
-  // The string was built at the output stack's end: 4,091 ones, and the stack's zero before them.
-  EXPECT_EQ(pc.v->decoder.stack[viewer::kOutputStackBytes - 4091], 1);
-  EXPECT_EQ(pc.v->decoder.stack[viewer::kOutputStackBytes - 4092], 0);
+  EXPECT_EQ(viewer::EntryLength(pc.v->decoder.dictionary[4095]), 4091u);
   // 8,370,186 pixels fill 2,045 whole rows; the mode shows the top-left 1024 x 768 of them.
   EXPECT_EQ(pc.v->decoder.row, 2045u);
   EXPECT_EQ(CompareScreens(pc.ScreenNow(), Screen(1024, 768, 1)), "");
