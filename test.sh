@@ -37,5 +37,8 @@ if torv_have_packages "${TORV_DOS_PACKAGES[@]}"; then
 else
   echo "skipped: the DOS suite needs ${TORV_DOS_PACKAGES[*]} (sudo apt-get install ${TORV_DOS_PACKAGES[*]})"
 fi
+
+# The suppressions name system libraries behind SDL2 that keep memory for the process's life.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp:print_suppressions=0" \
   build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

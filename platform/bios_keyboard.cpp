@@ -107,6 +107,21 @@ bool HasEnhancedServices(Machine& pc) {
   return pc.config.keyboard_bios == KeyboardBiosKind::kEnhanced;
 }
 
+// Sleeps until the key source may have something, at most a tick of the timer (so that the
+// screen is looked at again): in poll on the terminal, or in the display's event wait.
+void WaitForConsoleInput(Machine& pc) {
+  constexpr int kLongestWaitMs = 55;
+  if (pc.keyboard.terminal_raw && !pc.keyboard.terminal_gone) {
+    pollfd p{pc.keyboard.terminal_fd, POLLIN, 0};
+    poll(&p, 1, kLongestWaitMs);
+    return;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const int64_t now_ns = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  pc.display->SleepUntil(pc, now_ns + int64_t{kLongestWaitMs} * 1000000);
+}
+
 // Waits for check to find a key, pumping the console; false when no key can ever come. Each round
 // is a wait for the screen: snapshots and the display's refresh.
 template <typename Check>
@@ -116,8 +131,7 @@ bool WaitForKey(Machine& pc, Check check, uint16_t* word) {
     PumpConsoleKeys(pc);
     if (check(pc, word)) return true;
     if (!ConsoleCanDeliverKeys(pc)) return false;
-    const timespec pause{0, 2000000};  // 2 ms
-    nanosleep(&pause, nullptr);
+    WaitForConsoleInput(pc);
   }
 }
 
@@ -147,6 +161,7 @@ void ShutdownKeyboard(Machine& pc) {
 }
 
 bool ConsoleCanDeliverKeys(Machine& pc) {
+  if (pc.display && pc.display->DeliversKeys()) return true;
   return pc.keyboard.terminal_raw && !pc.keyboard.terminal_gone;
 }
 
@@ -180,6 +195,11 @@ void PumpConsoleKeys(Machine& pc) {
     }
     for (ssize_t i = 0; i < n; ++i) FeedTerminalByte(kb.decoder, bytes[i], sink);
   }
+}
+
+void FeedConsoleBytes(Machine& pc, const uint8_t* bytes, size_t count) {
+  const KeyWordSink sink{&EmitToBuffer, &pc};
+  for (size_t i = 0; i < count; ++i) FeedTerminalByte(pc.keyboard.decoder, bytes[i], sink);
 }
 
 bool KeyArrived(Machine& pc, uint16_t word) { return StoreKeystroke(pc, word) == 0; }

@@ -56,14 +56,12 @@ uint32_t Stored(const Machine& pc) {
 }
 
 // Sleeps until the host clock has passed the tick after count.
-void SleepToNextTick(const Machine& pc, uint32_t count) {
+void SleepToNextTick(Machine& pc, uint32_t count) {
   const TimerState& t = pc.timer;
   const uint32_t ticks_to_next = static_cast<uint32_t>(count - t.base_count) + 1u;
   const int64_t wake_ns = t.base_ns + NsOfTick(ticks_to_next);
-  const timespec wake{static_cast<time_t>(wake_ns / 1000000000),
-                      static_cast<long>(wake_ns % 1000000000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-  }
+  // The display sleeps for us: a window goes on handling its events (keys, closing) meanwhile.
+  pc.display->SleepUntil(pc, wake_ns);
 }
 
 // The ticks since the host's local midnight, as a BIOS finds them in the real-time clock.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/bios_video_state.h"
+#include "platform/display.h"
 #include "platform/machine.h"
 #include "platform/real_memory.h"
 #include "platform/terminal.h"
@@ -107,6 +108,8 @@ void SetCursorPosition(Machine& pc, uint8_t page, uint8_t row, uint8_t column) {
   if (page >= kVideoPages) return;
   WriteRealWord(pc, kBda, CursorOffset(page), static_cast<uint16_t>(row << 8 | column));
   if (pc.video.terminal_fd < 0 || page != ReadRealByte(pc, kBda, bda::kActivePage)) return;
+  // A terminal display leaves its picture before text shows (count 0: only the cursor moves).
+  if (pc.display && pc.display->ConsoleWrite(pc, pc.video.terminal_fd, nullptr, 0)) return;
   MoveTerminalCursor(pc.video.terminal_fd, row, column);
 }
 

@@ -1,8 +1,15 @@
 #include "platform/display.h"
 
+#include <errno.h>
 #include <time.h>
 
+#include <string>
+
 #include "platform/display_none.h"
+#include "platform/display_terminal.h"
+#if TORV_WINDOW_DISPLAY
+#include "platform/display_window.h"
+#endif
 #include "platform/machine.h"
 #include "platform/snapshot.h"
 #include "platform/video_adapter.h"
@@ -19,12 +26,55 @@ int64_t MonotonicNs() {
 
 }  // namespace
 
-std::unique_ptr<Display> MakeDisplay(DisplayKind kind) {
+void Display::SleepUntil(Machine& pc, int64_t deadline_ns) {
+  (void)pc;
+  const timespec wake{static_cast<time_t>(deadline_ns / 1000000000),
+                      static_cast<long>(deadline_ns % 1000000000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+  }
+}
+
+bool WindowDisplayBuilt() {
+#if TORV_WINDOW_DISPLAY
+  return true;
+#else
+  return false;
+#endif
+}
+
+DisplayKind DefaultDisplay(bool graphical_session, bool stdout_is_terminal) {
+  if (WindowDisplayBuilt() && graphical_session) return DisplayKind::kWindow;
+  if (stdout_is_terminal) return DisplayKind::kTerminal;
+  return DisplayKind::kNone;
+}
+
+bool ParseDisplayKind(const char* text, DisplayKind* kind) {
+  const std::string name = text;
+  if (name == "none") {
+    *kind = DisplayKind::kNone;
+  } else if (name == "terminal") {
+    *kind = DisplayKind::kTerminal;
+  } else if (name == "window") {
+    *kind = DisplayKind::kWindow;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<Display> MakeDisplay(Machine& pc, DisplayKind kind, std::string* error) {
   switch (kind) {
     case DisplayKind::kNone:
-    case DisplayKind::kTerminal:  // refused by the settings until the terminal display is built
-    case DisplayKind::kWindow:    // likewise
       break;
+    case DisplayKind::kTerminal:
+      return std::make_unique<TerminalDisplay>(pc.config.stdout_fd);
+    case DisplayKind::kWindow:
+#if TORV_WINDOW_DISPLAY
+      return MakeWindowDisplay(pc, error);
+#else
+      *error = "this build of torv has no window display (SDL2 was missing when it was built)";
+      return nullptr;
+#endif
   }
   return std::make_unique<NoDisplay>();
 }

@@ -245,6 +245,15 @@ DosError BeginOpen(Machine& pc, const char* name, uint16_t* h, ResolvedPath* pat
   return DosError::kNone;
 }
 
+// A name whose extension is GIF, in any case: a picture, whose name the window's title shows.
+bool EndsWithGif(const char* name) {
+  const size_t length = std::strlen(name);
+  if (length < 4) return false;
+  const char* tail = name + length - 4;
+  return tail[0] == '.' && (tail[1] | 0x20) == 'g' && (tail[2] | 0x20) == 'i' &&
+         (tail[3] | 0x20) == 'f';
+}
+
 // ---- Reads of the console device ------------------------------------------------------------
 
 // The next key word of the console (INT 16h AH=01h and 00h, as DOS reads its console), waiting
@@ -395,6 +404,14 @@ void InitDosFiles(Machine& pc) {
     Classify(pc, fds[h], false, &pc.files.handles[h]);
     TakeRedirectedFile(pc, h, fds[h]);
   }
+  // With the window display the window is the console. A program started from the desktop has
+  // the NUL device as standard input, so that too is the console (the window's keyboard).
+  DosHandleEntry& input = pc.files.handles[0];
+  if (pc.config.display == DisplayKind::kWindow && input.kind == HostKind::kNul) {
+    input.kind = HostKind::kConsole;
+    input.device_info = device_info::kCookedConsole;
+    input.identity = kConName;
+  }
   // AUX and PRN: nothing is attached to them.
   OpenNul(pc, 3);
   OpenNul(pc, 4);
@@ -427,6 +444,7 @@ DosError OpenFile(Machine& pc, const char* name, uint8_t access, uint16_t* handl
                                                   : O_RDWR;
   const DosError e = OpenHost(pc, host, flags, 0, write, !S_ISREG(st.st_mode), h);
   if (e == DosError::kNone) *handle = h;
+  if (e == DosError::kNone && !write && EndsWithGif(name)) pc.files.last_picture_name = name;
   return e;
 }
 
@@ -546,6 +564,11 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
     return DosError::kNone;
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  if (entry->kind == HostKind::kConsole && pc.display &&
+      pc.display->ConsoleWrite(pc, entry->fd, bytes, count)) {
+    *written = count;
+    return DosError::kNone;
+  }
   uint16_t done = 0;
   int retries = 0;
   while (done < count) {

@@ -60,6 +60,9 @@ struct DosFilesState {
   uint64_t null_rdev = 0;
   bool null_rdev_known = false;
   uint32_t temp_counter = 0;
+  // The name the program gave when it last opened a ".GIF" file for reading: the picture being
+  // shown, for the window's title.
+  std::string last_picture_name;
   ConsoleInput console;
 };
 

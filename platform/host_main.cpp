@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/machine.h"
 #include "platform/machine_settings.h"
 
@@ -28,12 +29,20 @@ int HostMain(int argc, char** argv, void (*program)(Machine& pc)) {
     fprintf(stderr, "%s\n", refused.c_str());
     return 1;
   }
-  config.use_terminal = isatty(STDIN_FILENO) != 0;
-  config.terminal_display = isatty(STDOUT_FILENO) != 0;
+  const bool stdout_is_terminal = isatty(STDOUT_FILENO) != 0;
+  // With the window display the window is the console: its keys, its text screen (a terminal on
+  // standard output keeps a copy of the text).
+  const bool window = config.display == DisplayKind::kWindow;
+  config.use_terminal = !window && isatty(STDIN_FILENO) != 0;
+  config.terminal_display = stdout_is_terminal;
   // A reader that went away makes DOS writes fail quietly instead of killing the program.
   signal(SIGPIPE, SIG_IGN);
 
   auto pc = std::make_unique<Machine>(config);
+  if (!pc->display_error.empty()) {
+    fprintf(stderr, "torv: cannot open the window display: %s\n", pc->display_error.c_str());
+    return 1;
+  }
   try {
     program(*pc);
   } catch (const ProgramExit& exit) {

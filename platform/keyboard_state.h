@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -12,7 +13,9 @@ namespace platform {
 struct Machine;
 
 // What the terminal decoder is in the middle of.
-enum class TerminalDecodeState : uint8_t { kGround, kEscape, kCsi, kSs3 };
+// kString: inside an application program command (ESC _ ... ESC \), the form of a kitty graphics
+// answer that came after the display stopped waiting for it; kStringEscape: an ESC inside one.
+enum class TerminalDecodeState : uint8_t { kGround, kEscape, kCsi, kSs3, kString, kStringEscape };
 
 inline constexpr uint8_t kTerminalParams = 4;
 
@@ -40,6 +43,10 @@ void ShutdownKeyboard(Machine& pc);
 // The console's keys: moves whatever the key source has sent into the type-ahead buffer. Never
 // waits, except up to 25 ms to tell a lone Esc from the start of an escape sequence.
 void PumpConsoleKeys(Machine& pc);
+// Bytes the terminal sent that someone else read (the display, waiting for its answer to a
+// query): fed to the decoder as if the pump had read them, so keys typed meanwhile are kept and
+// the terminal's answers, which are no keys, are dropped.
+void FeedConsoleBytes(Machine& pc, const uint8_t* bytes, size_t count);
 // True when some key source can still deliver keys (so that a waiting read may wait).
 bool ConsoleCanDeliverKeys(Machine& pc);
 

@@ -1,8 +1,21 @@
 #include "platform/machine.h"
 
+#include <unistd.h>
+
 namespace platform {
 
 Machine::Machine(const MachineConfig& machine_config) : config(machine_config) {
+  // The display first: when a window chosen by default cannot be opened, the terminal (or none)
+  // takes its place, and with it the terminal becomes the console again.
+  display = MakeDisplay(*this, config.display, &display_error);
+  if (!display && config.display_by_default) {
+    config.display = DefaultDisplay(false, isatty(config.stdout_fd) != 0);
+    config.use_terminal = isatty(config.stdin_fd) != 0;
+    config.terminal_display = isatty(config.stdout_fd) != 0;
+    display_error.clear();
+    display = MakeDisplay(*this, config.display, &display_error);
+  }
+  if (!display) display = MakeDisplay(*this, DisplayKind::kNone, &display_error);
   InitRealMemory(*this);
   InitTimer(*this);
   InitDosProcess(*this);
@@ -14,10 +27,12 @@ Machine::Machine(const MachineConfig& machine_config) : config(machine_config) {
   InitBiosVideo(*this);
   InitKeyboard(*this);
   InitSnapshots(*this);
-  display = MakeDisplay(config.display);
 }
 
 Machine::~Machine() {
+  // The display goes first: it gives back the screen it changed before the terminal's settings.
+  if (display) display->Finish(*this);
+  display.reset();
   ShutdownKeyboard(*this);
   ShutdownDosFiles(*this);
 }

@@ -55,6 +55,8 @@ struct MachineConfig {
   // Where the screen goes (TORV_DISPLAY) and where snapshots are written (TORV_SNAPSHOT; empty:
   // none).
   DisplayKind display = DisplayKind::kNone;
+  // TORV_DISPLAY was unset: a window that cannot be opened gives way to the next choice.
+  bool display_by_default = false;
   std::string snapshot_directory;
 };
 
@@ -81,6 +83,8 @@ struct Machine {
   TimerState timer;
   SnapshotState snapshot;
   std::unique_ptr<Display> display;
+  // Why the display the configuration asked for could not be had (the none display stands in).
+  std::string display_error;
 };
 
 }  // namespace platform

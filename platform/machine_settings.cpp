@@ -198,18 +198,28 @@ bool ReadClock(SettingLookup lookup, MachineConfig* config, std::string* message
 
 bool ReadDisplay(SettingLookup lookup, MachineConfig* config, std::string* message) {
   const char* display = lookup("TORV_DISPLAY");
-  if (display == nullptr || strcmp(display, "none") == 0) {
-    config->display = DisplayKind::kNone;
+  if (display == nullptr) {
+    const auto set = [lookup](const char* name) {
+      const char* value = lookup(name);
+      return value != nullptr && value[0] != '\0';
+    };
+    config->display = DefaultDisplay(set("DISPLAY") || set("WAYLAND_DISPLAY"),
+                                     isatty(config->stdout_fd) != 0);
+    config->display_by_default = true;
     return true;
   }
-  if (strcmp(display, "terminal") == 0 || strcmp(display, "window") == 0) {
-    *message = std::string("torv: TORV_DISPLAY=") + display +
-               " is not built yet; the only display so far is none";
-  } else {
+  if (!ParseDisplayKind(display, &config->display)) {
     *message =
         "torv: TORV_DISPLAY must be none, terminal or window (have " + Quoted(display) + ")";
+    return false;
   }
-  return false;
+  if (config->display == DisplayKind::kWindow && !WindowDisplayBuilt()) {
+    *message =
+        "torv: TORV_DISPLAY=window: this build has no window display (SDL2 was missing when it "
+        "was built); use terminal or none";
+    return false;
+  }
+  return true;
 }
 
 // TORV_SNAPSHOT=DIR: an existing directory the program may write in, or one it can create.

@@ -10,7 +10,9 @@
 //   TORV_VESA_WINDOW  custom only: window size and granularity in KB, such as 64/4
 //   TORV_VESA_MEMORY  custom only: video memory in KB, a multiple of 64 from 64 to 16384
 //   TORV_CLOCK        host (default) or virtual
-//   TORV_DISPLAY      none (the default, and the only display built so far)
+//   TORV_DISPLAY      window, terminal or none; unset: window when the build has it and DISPLAY
+//                     or WAYLAND_DISPLAY is set, else terminal when standard output is one,
+//                     else none
 //   TORV_SNAPSHOT     a directory for snapshots (created when missing)
 // A custom card takes the svga card's value for each TORV_VESA_* variable that is not set.
 #pragma once

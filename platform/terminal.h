@@ -6,7 +6,8 @@
 // keys), no flow control and no carriage-return translation on input; output processing stays on,
 // so a line feed written by the program still starts a new line. The terminal's own settings come
 // back on every way out: the machine's end (normal end and Terminate), SIGINT, SIGTERM, SIGHUP and
-// SIGQUIT (restored, then the process dies of the same signal), and an atexit safety net.
+// SIGQUIT and the crash signals (restored, then the process dies of the same signal), and an
+// atexit safety net. The screen a display changed (SetScreenRestore) comes back on the same paths.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,13 @@ void MoveTerminalCursor(int fd, uint8_t row, uint8_t column);
 
 // Puts the terminal on fd into raw mode and arms the restore paths. False when fd is no terminal.
 bool EnterTerminalRawMode(int fd);
-// Gives the terminal its settings back; safe to call more than once, and from a signal handler.
+// The bytes that give the terminal's screen back (leave the alternate screen, show the cursor,
+// reset the colours) while a display has changed it, written to fd on every way out before the
+// settings come back; count 0 when there is nothing to give back.
+inline constexpr int kScreenRestoreBytes = 64;
+void SetScreenRestore(int fd, const char* bytes, int count);
+
+// Gives the terminal its screen and settings back; safe to call more than once.
 void RestoreTerminal();
 
 }  // namespace platform

@@ -37,7 +37,10 @@ torv_have_packages() {
   apt-get install -y -qq "${missing[@]}" >&2
 }
 
-# Packages the test suite and benchmarks need on top.
-TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang)
+# Packages the test suite and benchmarks need on top: SDL2 (the window display, optional for the
+# program itself), and the X server, key sender and screenshots of the window's tests; GNU time
+# for the benchmark of waits.
+TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang libsdl2-dev xvfb xdotool imagemagick
+                    time)
 # Packages of the DOS program (TORV.EXE) and its DOSBox suite.
 TORV_DOS_PACKAGES=(g++-multilib dosbox python3)

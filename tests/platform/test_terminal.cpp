@@ -14,6 +14,7 @@
 
 #include "platform/terminal.h"
 #include "tests/support/harness.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/hex.h"
 
 namespace {
@@ -48,6 +49,8 @@ TEST(TerminalKeys, BytesAndSequencesBecomeEnhancedKeyboardWords) {
   };
   const Case cases[] = {
       {"Enter", {"\r"}, {0x1C0D}},
+      {"late graphics answer is no key", {"\x1b_Gi=31;OK\x1b\\a"}, {0x1E61}},
+      {"late device attributes are no key", {"\x1b[?62;4;22cb"}, {0x3062}},
       {"question mark", {"?"}, {0x353F}},
       {"letters and digits", {"aZ1 "}, {0x1E61, 0x2C5A, 0x0231, 0x3920}},
       {"Backspace both ways", {"\x7f\x08"}, {0x0E08, 0x0E08}},
@@ -100,58 +103,28 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-// Waits for a file the program writes; bounded so that a broken run fails instead of hanging.
-bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1000 && !Exists(path); ++i) usleep(10000);
-  usleep(50000);  // the writer may still be closing it
-  return Exists(path);
-}
-
-// A tmux server of its own (its own socket), killed with everything in it at the end.
-class Tmux {
- public:
-  Tmux() : socket_("torv-keys-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {}
-  ~Tmux() { Run("kill-server"); }
-  int Run(const std::string& args) const {
-    const std::string command = "TERM=xterm tmux -L " + socket_ + " " + args + " >/dev/null 2>&1";
-    return std::system(command.c_str());
-  }
-  void Keys(const std::string& keys) const {
-    Run("send-keys -t keys " + keys);
-    usleep(250000);  // well past the 25 ms that part an Esc from what follows, even under load
-  }
-
- private:
-  static inline int count_ = 0;
-  std::string socket_;
-};
-
-bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-// Starts the probe in a tmux pane, between two "stty -g" of that pane; status gets its exit
-// status.
-void StartInPane(const Tmux& tmux, const torv_test::TempDir& dir, const std::string& words) {
+// The probe in a tmux pane of 80 x 25 cells, between two "stty -g" of that pane; status gets its
+// exit status.
+std::string PaneCommand(const torv_test::TempDir& dir, const std::string& words) {
   const std::string d = dir.path();
   dir.Write("run.sh", "stty -g > " + d + "/before\n" + TORV_PROBE + " keys-to-file " + d +
                           "/out " + words + "\necho $? > " + d + "/status.tmp\nstty -g > " + d +
                           "/after\nmv " + d + "/status.tmp " + d + "/status\nsleep 60\n");
-  ASSERT_EQ(tmux.Run("new-session -d -s keys -x 80 -y 25 'sh " + d + "/run.sh'"), 0);
+  return "sh " + d + "/run.sh";
 }
 
 TEST(TerminalKeys, KeysOfARealTerminalArriveAsBiosWords) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  if (!torv_test::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   torv_test::TempDir dir;
-  Tmux tmux;
-  StartInPane(tmux, dir, "5");
-  ASSERT_TRUE(WaitForFile(dir.path() + "/out.ready"));
+  const torv_test::TmuxSession tmux(PaneCommand(dir, "5"), 80, 25);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(torv_test::WaitForFile(dir.path() + "/out.ready"));
   tmux.Keys("Enter");
   tmux.Keys("-l '?'");
   tmux.Keys("Escape");
   tmux.Keys("Up");
   tmux.Keys("F1");
-  ASSERT_TRUE(WaitForFile(dir.path() + "/status"));
+  ASSERT_TRUE(torv_test::WaitForFile(dir.path() + "/status"));
   EXPECT_EQ(ReadFile(dir.path() + "/out"), "1C0D\n353F\n011B\n4800\n3B00\n");
   EXPECT_EQ(ReadFile(dir.path() + "/status"), "0\n");
   const std::string before = ReadFile(dir.path() + "/before");
@@ -160,7 +133,7 @@ TEST(TerminalKeys, KeysOfARealTerminalArriveAsBiosWords) {
 }
 
 TEST(TerminalKeys, TerminalComesBackAfterASignal) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  if (!torv_test::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   struct Case {
     const char* name;
     int signal_number;
@@ -172,13 +145,13 @@ TEST(TerminalKeys, TerminalComesBackAfterASignal) {
   };
   for (const Case& c : cases) {
     torv_test::TempDir dir;
-    Tmux tmux;
-    StartInPane(tmux, dir, "1000");
-    ASSERT_TRUE(WaitForFile(dir.path() + "/out.ready")) << c.name;
+    const torv_test::TmuxSession tmux(PaneCommand(dir, "1000"), 80, 25);
+    ASSERT_TRUE(tmux.started()) << c.name;
+    ASSERT_TRUE(torv_test::WaitForFile(dir.path() + "/out.ready")) << c.name;
     const int pid = std::atoi(ReadFile(dir.path() + "/out.ready").c_str());
     ASSERT_GT(pid, 0) << c.name;
     ASSERT_EQ(kill(pid, c.signal_number), 0) << c.name;
-    ASSERT_TRUE(WaitForFile(dir.path() + "/status")) << c.name;
+    ASSERT_TRUE(torv_test::WaitForFile(dir.path() + "/status")) << c.name;
     EXPECT_EQ(ReadFile(dir.path() + "/status"), c.want_status) << c.name << ": died of the signal";
     const std::string before = ReadFile(dir.path() + "/before");
     EXPECT_FALSE(before.empty()) << c.name;

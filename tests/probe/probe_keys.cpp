@@ -1,8 +1,10 @@
 // Probe commands of the keyboard and the text screen.
 //
-//   keys-to-file FILE N    PollKey until N key words came; FILE.ready (holding the process id)
+//   keys-to-file FILE N [shifts]
+//                          PollKey until N key words came; FILE.ready (holding the process id)
 //                          appears after the first call, FILE then gets the words in hex, one a
-//                          line.
+//                          line; with "shifts", each followed by a blank and the extended shift
+//                          state (INT 16h AH=12h) as it was when the key was read.
 //   read-keys N            ReadKey(0) N times, each code in hex on a line of standard output.
 //   move-cursor U ROW COL  MoveCursor on unit U.
 //   text-color U FG BG     SetTextColor on unit U.
@@ -24,6 +26,7 @@ void KeysToFile(runtime::Runtime& rt, int argc, char** argv) {
   if (argc < 2) return;
   const std::string path = argv[0];
   const int wanted = std::atoi(argv[1]);
+  const bool shifts = argc >= 3 && std::string(argv[2]) == "shifts";
   std::string words;
   int count = 0;
   bool ready = false;
@@ -37,8 +40,12 @@ void KeysToFile(runtime::Runtime& rt, int argc, char** argv) {
       }
     }
     if (word == runtime::kNoKey) continue;
-    char line[8];
-    std::snprintf(line, sizeof line, "%04X\n", word);
+    char line[16];
+    if (shifts) {
+      std::snprintf(line, sizeof line, "%04X %04X\n", word, runtime::GetShiftState(rt));
+    } else {
+      std::snprintf(line, sizeof line, "%04X\n", word);
+    }
     words += line;
     ++count;
   }

@@ -246,8 +246,14 @@ RunResult RunBinary(const char* binary, const std::vector<std::string>& args,
   }
 
   std::vector<std::string> env_strings;
+  // No TORV_* setting and no graphical session from the test's own environment: a run opens a
+  // window only when its test asks for one.
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "TORV_", 5) != 0) env_strings.emplace_back(*e);
+    if (std::strncmp(*e, "TORV_", 5) == 0 || std::strncmp(*e, "DISPLAY=", 8) == 0 ||
+        std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0) {
+      continue;
+    }
+    env_strings.emplace_back(*e);
   }
   for (const auto& [name, value] : options.env) env_strings.push_back(name + "=" + value);
   std::vector<char*> envp;

@@ -118,7 +118,8 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::vector<std::pair<std::string, std::string>> env;  // set in addition to a clean TORV_* set
+  // Set in addition to an environment without TORV_*, DISPLAY and WAYLAND_DISPLAY.
+  std::vector<std::pair<std::string, std::string>> env;
   std::string stdin_bytes;  // fed through a pipe, or held in a file
   bool stdin_from_file = false;  // standard input redirected from a regular file, as "<" does
   std::string cwd;          // the current directory, or the test's own when empty

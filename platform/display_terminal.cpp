@@ -1,0 +1,244 @@
+#include "platform/display_terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <errno.h>
+
+#include <algorithm>
+
+#include "platform/keyboard_state.h"
+#include "platform/machine.h"
+#include "platform/terminal.h"
+#include "platform/video_adapter.h"
+
+namespace platform {
+
+namespace {
+
+// Set by SIGWINCH, read at the next pump: the terminal changed its size.
+volatile sig_atomic_t g_resized = 0;
+
+void OnResize(int) { g_resized = 1; }
+
+struct ResizeHandler {
+  struct sigaction old_action {};
+  bool installed = false;
+};
+ResizeHandler g_resize_handler;
+
+// Leaving a picture: colours reset, the cursor shown, the normal screen back.
+constexpr char kLeavePicture[] = "\x1b[0m\x1b[?1049l\x1b[?25h";
+// Entering one: the alternate screen, the cursor hidden, the colours reset, the screen cleared.
+constexpr char kEnterPicture[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+// Text after a picture starts on a cleared screen at the top-left cell.
+constexpr char kClearText[] = "\x1b[H\x1b[2J";
+// Every kitty picture goes (they would stay over the text otherwise).
+constexpr char kKittyDeleteAll[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
+
+int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+void WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+}
+
+// The captured screen as RGB.
+void ToRgb(const ScreenPicture& picture, std::vector<uint8_t>* rgb) {
+  const size_t count = size_t{picture.width} * picture.height;
+  if (!picture.indexed) {
+    rgb->assign(picture.pixels.begin(), picture.pixels.begin() + static_cast<long>(count * 3));
+    return;
+  }
+  rgb->resize(count * 3);
+  uint8_t* out = rgb->data();
+  for (size_t i = 0; i < count; ++i, out += 3) {
+    const uint8_t* colour = picture.palette.data() + size_t{picture.pixels[i]} * 3;
+    out[0] = colour[0];
+    out[1] = colour[1];
+    out[2] = colour[2];
+  }
+}
+
+}  // namespace
+
+TerminalDisplay::TerminalDisplay(int out_fd) : out_fd_(out_fd) {
+  if (!g_resize_handler.installed) {
+    struct sigaction action {};
+    action.sa_handler = &OnResize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    g_resize_handler.installed = sigaction(SIGWINCH, &action, &g_resize_handler.old_action) == 0;
+  }
+  g_resized = 0;
+  MeasureTerminal();
+}
+
+TerminalDisplay::~TerminalDisplay() {
+  if (in_picture_) LeavePicture(false);
+  if (g_resize_handler.installed) {
+    sigaction(SIGWINCH, &g_resize_handler.old_action, nullptr);
+    g_resize_handler.installed = false;
+  }
+}
+
+void TerminalDisplay::MeasureTerminal() {
+  winsize size{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    columns_ = size.ws_col;
+    rows_ = size.ws_row;
+    pixel_width_ = size.ws_xpixel;
+    pixel_height_ = size.ws_ypixel;
+  }
+}
+
+void TerminalDisplay::QueryGraphics(Machine& pc) {
+  queried_ = true;
+  // Only a terminal that is also the key source (in raw mode) can answer without its answer
+  // showing up as typed text.
+  if (!pc.keyboard.terminal_raw || pc.keyboard.terminal_gone) return;
+  const int in_fd = pc.keyboard.terminal_fd;
+  if (!isatty(in_fd)) return;
+  WriteAll(out_fd_, kGraphicsQuery, sizeof kGraphicsQuery - 1);
+  std::string answer;
+  const int64_t deadline = MonotonicMs() + kGraphicsQueryMs;
+  for (;;) {
+    const int64_t left = deadline - MonotonicMs();
+    if (left <= 0) break;
+    pollfd p{in_fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char bytes[256];
+    const ssize_t n = read(in_fd, bytes, sizeof bytes);
+    if (n <= 0) break;
+    answer.append(bytes, static_cast<size_t>(n));
+    FeedConsoleBytes(pc, reinterpret_cast<const uint8_t*>(bytes), static_cast<size_t>(n));
+    if (ParseQueryAnswer(answer).complete) break;
+  }
+  support_ = ParseQueryAnswer(answer).support;
+}
+
+void TerminalDisplay::EnterPicture(Machine& pc) {
+  if (!queried_) QueryGraphics(pc);
+  MeasureTerminal();
+  out_.append(kEnterPicture);
+  // From here on every way out gives the normal screen back.
+  SetScreenRestore(out_fd_, kLeavePicture, static_cast<int>(sizeof kLeavePicture - 1));
+  half_blocks_.Resize(columns_, rows_);
+  shown_rgb_.clear();
+  in_picture_ = true;
+}
+
+void TerminalDisplay::LeavePicture(bool clear) {
+  if (support_ == GraphicsSupport::kKitty) out_.append(kKittyDeleteAll);
+  out_.append(kLeavePicture);
+  if (clear) out_.append(kClearText);
+  Flush();
+  SetScreenRestore(out_fd_, nullptr, 0);
+  in_picture_ = false;
+}
+
+void TerminalDisplay::Flush() {
+  WriteAll(out_fd_, out_.data(), out_.size());
+  out_.clear();
+}
+
+void TerminalDisplay::Draw(bool full) {
+  const RgbPicture picture{width_, height_, rgb_.data()};
+  if (support_ == GraphicsSupport::kHalfBlocks) {
+    if (full) half_blocks_.Invalidate();
+    half_blocks_.Render(picture, &out_);
+    Flush();
+    return;
+  }
+  if (!full && shown_rgb_ == rgb_) return;
+  shown_rgb_ = rgb_;
+  if (support_ == GraphicsSupport::kKitty) {
+    // Cells are taken as twice as tall as wide unless the terminal gives its pixel size.
+    const int cell_w = pixel_width_ > 0 ? pixel_width_ / columns_ : 1;
+    const int cell_h = pixel_height_ > 0 ? pixel_height_ / rows_ : 2;
+    const Placement place = FitPicture(width_, height_, columns_ * cell_w, rows_ * cell_h);
+    const int column = place.x / cell_w + 1;
+    const int row = place.y / cell_h + 1;
+    const int columns = std::max(1, place.width / cell_w);
+    const int rows = std::max(1, place.height / cell_h);
+    KittyPicture(picture, column, row, columns, rows, &out_);
+    Flush();
+    return;
+  }
+  // Sixel: at full resolution when it fits the text area, else scaled down to fit it (one row of
+  // cells kept free, so that the terminal never scrolls).
+  const int cell_h = pixel_height_ > 0 ? pixel_height_ / rows_ : 0;
+  const int area_w = pixel_width_;
+  const int area_h = pixel_height_ > 0 ? pixel_height_ - cell_h : 0;
+  if (full) out_.append("\x1b[2J");
+  out_.append("\x1b[H");
+  if (area_w <= 0 || area_h <= 0 || (width_ <= area_w && height_ <= area_h)) {
+    SixelPicture(picture, &out_);
+  } else {
+    const Placement place = FitPicture(width_, height_, area_w, area_h);
+    std::vector<uint8_t> scaled;
+    ScalePicture(picture, place.width, place.height, Placement{0, 0, place.width, place.height},
+                 &scaled);
+    SixelPicture(RgbPicture{place.width, place.height, scaled.data()}, &out_);
+  }
+  Flush();
+}
+
+void TerminalDisplay::Refresh(Machine& pc) {
+  if (AdapterLayout(pc).format == PixelFormat::kText) return;  // the terminal is the text screen
+  if (!in_picture_) EnterPicture(pc);
+  if (!CaptureScreen(pc, &capture_)) {
+    // CGA and planar modes are not shown: a black screen of the mode's size.
+    capture_.width = AdapterLayout(pc).width;
+    capture_.height = AdapterLayout(pc).height;
+    capture_.indexed = false;
+    capture_.pixels.assign(size_t{capture_.width} * capture_.height * 3, 0);
+  }
+  ToRgb(capture_, &rgb_);
+  const bool resized = width_ != capture_.width || height_ != capture_.height;
+  width_ = capture_.width;
+  height_ = capture_.height;
+  Draw(resized);
+}
+
+void TerminalDisplay::PumpEvents(Machine& pc) {
+  (void)pc;
+  if (!g_resized) return;
+  g_resized = 0;
+  MeasureTerminal();
+  if (!in_picture_) return;
+  half_blocks_.Resize(columns_, rows_);
+  out_.append("\x1b[0m\x1b[2J");
+  if (!rgb_.empty()) Draw(true);
+  Flush();
+}
+
+void TerminalDisplay::Finish(Machine& pc) {
+  if (in_picture_) LeavePicture(AdapterLayout(pc).format == PixelFormat::kText);
+}
+
+bool TerminalDisplay::ConsoleWrite(Machine& pc, int fd, const uint8_t* bytes, size_t count) {
+  (void)fd, (void)bytes, (void)count;
+  // Text (or a cursor move) after a graphics mode: the mode set cleared the PC's screen, so the
+  // terminal's is cleared too.
+  if (in_picture_ && AdapterLayout(pc).format == PixelFormat::kText) {
+    LeavePicture(true);
+  }
+  return false;
+}
+
+}  // namespace platform

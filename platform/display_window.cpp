@@ -1,0 +1,409 @@
+#include "platform/display_window.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/bios_keyboard.h"
+#include "platform/bios_video.h"
+#include "platform/dos_process.h"
+#include "platform/key_words.h"
+#include "platform/machine.h"
+#include "platform/real_memory.h"
+#include "platform/snapshot.h"
+#include "platform/terminal_picture.h"
+#include "platform/text_font.h"
+#include "platform/text_picture.h"
+#include "platform/text_teletype.h"
+#include "platform/video_adapter.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint16_t kBda = kBiosDataSegment;
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+// The characters of the main keys of a US keyboard, unshifted and shifted, by SDL scan code
+// (SDL_SCANCODE_A = 4 up to SDL_SCANCODE_SLASH = 56).
+struct MainKey {
+  char plain;
+  char shifted;
+};
+constexpr int kFirstMainScancode = SDL_SCANCODE_A;
+constexpr MainKey kMainKeys[] = {
+    {'a', 'A'}, {'b', 'B'}, {'c', 'C'}, {'d', 'D'}, {'e', 'E'}, {'f', 'F'}, {'g', 'G'},
+    {'h', 'H'}, {'i', 'I'}, {'j', 'J'}, {'k', 'K'}, {'l', 'L'}, {'m', 'M'}, {'n', 'N'},
+    {'o', 'O'}, {'p', 'P'}, {'q', 'Q'}, {'r', 'R'}, {'s', 'S'}, {'t', 'T'}, {'u', 'U'},
+    {'v', 'V'}, {'w', 'W'}, {'x', 'X'}, {'y', 'Y'}, {'z', 'Z'},                  // 4-29
+    {'1', '!'}, {'2', '@'}, {'3', '#'}, {'4', '$'}, {'5', '%'}, {'6', '^'}, {'7', '&'},
+    {'8', '*'}, {'9', '('}, {'0', ')'},                                           // 30-39
+    {'\r', '\r'}, {0x1B, 0x1B}, {'\b', '\b'}, {'\t', '\t'}, {' ', ' '},           // 40-44
+    {'-', '_'}, {'=', '+'}, {'[', '{'}, {']', '}'}, {'\\', '|'}, {'\\', '|'},     // 45-50
+    {';', ':'}, {'\'', '"'}, {'`', '~'}, {',', '<'}, {'.', '>'}, {'/', '?'},      // 51-56
+};
+constexpr int kMainKeyCount = static_cast<int>(sizeof kMainKeys / sizeof kMainKeys[0]);
+
+KeyModifier ModifierOf(uint16_t mods) {
+  if (mods & KMOD_ALT) return KeyModifier::kAlt;
+  if (mods & KMOD_CTRL) return KeyModifier::kCtrl;
+  if (mods & KMOD_SHIFT) return KeyModifier::kShift;
+  return KeyModifier::kNone;
+}
+
+SpecialKey SpecialOf(int scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_UP: return SpecialKey::kUp;
+    case SDL_SCANCODE_DOWN: return SpecialKey::kDown;
+    case SDL_SCANCODE_LEFT: return SpecialKey::kLeft;
+    case SDL_SCANCODE_RIGHT: return SpecialKey::kRight;
+    case SDL_SCANCODE_HOME: return SpecialKey::kHome;
+    case SDL_SCANCODE_END: return SpecialKey::kEnd;
+    case SDL_SCANCODE_PAGEUP: return SpecialKey::kPgUp;
+    case SDL_SCANCODE_PAGEDOWN: return SpecialKey::kPgDn;
+    case SDL_SCANCODE_INSERT: return SpecialKey::kIns;
+    case SDL_SCANCODE_DELETE: return SpecialKey::kDel;
+    default: break;
+  }
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
+    return static_cast<SpecialKey>(static_cast<int>(SpecialKey::kF1) + scancode - SDL_SCANCODE_F1);
+  }
+  return SpecialKey::kNone;
+}
+
+// The keypad: its scan code, its character with Num Lock, and its key without.
+struct KeypadKey {
+  int scancode;
+  uint8_t scan;
+  char character;
+  SpecialKey without_num_lock;
+};
+constexpr KeypadKey kKeypad[] = {
+    {SDL_SCANCODE_KP_7, 0x47, '7', SpecialKey::kHome}, {SDL_SCANCODE_KP_8, 0x48, '8', SpecialKey::kUp},
+    {SDL_SCANCODE_KP_9, 0x49, '9', SpecialKey::kPgUp}, {SDL_SCANCODE_KP_4, 0x4B, '4', SpecialKey::kLeft},
+    {SDL_SCANCODE_KP_5, 0x4C, '5', SpecialKey::kNone}, {SDL_SCANCODE_KP_6, 0x4D, '6', SpecialKey::kRight},
+    {SDL_SCANCODE_KP_1, 0x4F, '1', SpecialKey::kEnd},  {SDL_SCANCODE_KP_2, 0x50, '2', SpecialKey::kDown},
+    {SDL_SCANCODE_KP_3, 0x51, '3', SpecialKey::kPgDn}, {SDL_SCANCODE_KP_0, 0x52, '0', SpecialKey::kIns},
+    {SDL_SCANCODE_KP_PERIOD, 0x53, '.', SpecialKey::kDel},
+};
+
+uint16_t CtrlWord(char plain) {
+  if (plain >= 'a' && plain <= 'z') return AsciiKeyWord(static_cast<uint8_t>(plain & 0x1F));
+  switch (plain) {
+    case '\r': return 0x1C0A;
+    case '\b': return 0x0E7F;
+    case '[': return 0x1A1B;
+    case ']': return 0x1B1D;
+    case '\\': return 0x2B1C;
+    case '6': return 0x071E;
+    case '-': return 0x0C1F;
+    case '2': return 0x0300;
+    case 0x1B: return 0x011B;
+    case '\t': return 0x9400;
+    case ' ': return 0x3920;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+uint16_t WindowKeyWord(int scancode, uint16_t mods) {
+  const KeyModifier modifier = ModifierOf(mods);
+  if (scancode >= kFirstMainScancode && scancode < kFirstMainScancode + kMainKeyCount) {
+    const MainKey& key = kMainKeys[scancode - kFirstMainScancode];
+    if (modifier == KeyModifier::kAlt) {
+      if (key.plain == 0x1B) return 0x0100;
+      return AltKeyWord(static_cast<uint8_t>(key.plain));
+    }
+    if (modifier == KeyModifier::kCtrl) return CtrlWord(key.plain);
+    bool shifted = modifier == KeyModifier::kShift;
+    if ((mods & KMOD_CAPS) && key.plain >= 'a' && key.plain <= 'z') shifted = !shifted;
+    if (shifted && key.plain == '\t') return 0x0F00;  // Shift+Tab
+    return AsciiKeyWord(static_cast<uint8_t>(shifted ? key.shifted : key.plain));
+  }
+  if (const SpecialKey special = SpecialOf(scancode); special != SpecialKey::kNone) {
+    return SpecialKeyWord(special, modifier);
+  }
+  for (const KeypadKey& key : kKeypad) {
+    if (key.scancode != scancode) continue;
+    if ((mods & KMOD_NUM) && modifier == KeyModifier::kNone) {
+      return static_cast<uint16_t>(key.scan << 8 | static_cast<uint8_t>(key.character));
+    }
+    if (key.without_num_lock == SpecialKey::kNone) return modifier == KeyModifier::kNone ? 0x4C00 : 0;
+    return SpecialKeyWord(key.without_num_lock, modifier);
+  }
+  switch (scancode) {
+    case SDL_SCANCODE_KP_ENTER: return modifier == KeyModifier::kCtrl ? 0xE00A : 0xE00D;
+    case SDL_SCANCODE_KP_DIVIDE: return 0xE02F;
+    case SDL_SCANCODE_KP_MULTIPLY: return 0x372A;
+    case SDL_SCANCODE_KP_MINUS: return 0x4A2D;
+    case SDL_SCANCODE_KP_PLUS: return 0x4E2B;
+    default: return 0;
+  }
+}
+
+namespace {
+
+// ---- The window -------------------------------------------------------------------------------
+
+class WindowDisplay final : public Display {
+ public:
+  WindowDisplay() = default;
+  ~WindowDisplay() override;
+  bool Open(std::string* error);
+
+  void Refresh(Machine& pc) override;
+  void PumpEvents(Machine& pc) override;
+  bool ConsoleWrite(Machine& pc, int fd, const uint8_t* bytes, size_t count) override;
+  void SleepUntil(Machine& pc, int64_t deadline_ns) override;
+  bool DeliversKeys() const override { return true; }
+
+ private:
+  void HandleEvent(Machine& pc, const SDL_Event& event);
+  void UpdateShiftFlags(Machine& pc);
+  void ShowPicture(int width, int height);
+  void Present();
+  void UpdateTitle(Machine& pc);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_width_ = 0;
+  int texture_height_ = 0;
+  int scale_ = 1;
+  SDL_Rect desktop_{0, 0, 1024, 768};
+  std::vector<uint8_t> rgb_;
+  ScreenPicture capture_;
+  TeletypeState teletype_;
+  std::string title_name_;
+};
+
+WindowDisplay::~WindowDisplay() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  // SDL's video stays initialised until the process ends: quitting it unloads the X libraries it
+  // loaded, and what they keep for the process's life would then show as leaks of unknown code.
+}
+
+bool WindowDisplay::Open(std::string* error) {
+  // The program's own handlers give the terminal back on signals; SDL must not take them over.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Nearest-pixel scaling, and the software renderer unless the user asks SDL for another.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  // The session the variables name, and no other driver (never one that draws nowhere).
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const char* x11 = SDL_getenv("DISPLAY");
+  const bool has_wayland = wayland != nullptr && wayland[0] != '\0';
+  const bool has_x11 = x11 != nullptr && x11[0] != '\0';
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER,
+                          has_wayland && has_x11 ? "wayland,x11" : has_wayland ? "wayland" : "x11",
+                          SDL_HINT_DEFAULT);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = SDL_GetError();
+    return false;
+  }
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) desktop_ = usable;
+  // The power-on text screen: 80 x 25 cells of 8 x 16 pixels.
+  const int width = 80 * kTextFontWidth;
+  const int height = 25 * kTextFontHeight;
+  scale_ = WholeScaleToFit(width, height, desktop_.w, desktop_.h);
+  window_ = SDL_CreateWindow("TORV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale_,
+                             height * scale_, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  if (window_ == nullptr) {
+    *error = SDL_GetError();
+    return false;
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) {
+    *error = SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+void WindowDisplay::ShowPicture(int width, int height) {
+  if (texture_ == nullptr || width != texture_width_ || height != texture_height_) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+    texture_width_ = width;
+    texture_height_ = height;
+    const int scale = WholeScaleToFit(width, height, desktop_.w, desktop_.h);
+    int window_w = 0;
+    int window_h = 0;
+    SDL_GetWindowSize(window_, &window_w, &window_h);
+    if (scale != scale_ || window_w != width * scale || window_h != height * scale) {
+      scale_ = scale;
+      SDL_SetWindowSize(window_, width * scale, height * scale);
+      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+  }
+  if (texture_ == nullptr) return;
+  SDL_UpdateTexture(texture_, nullptr, rgb_.data(), width * 3);
+  Present();
+}
+
+void WindowDisplay::Present() {
+  if (texture_ == nullptr) return;
+  int out_w = 0;
+  int out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  // The largest whole factor that fits what the window is now (the user may have resized it).
+  const int scale = WholeScaleToFit(texture_width_, texture_height_, out_w, out_h);
+  const SDL_Rect target{(out_w - texture_width_ * scale) / 2, (out_h - texture_height_ * scale) / 2,
+                        texture_width_ * scale, texture_height_ * scale};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowDisplay::UpdateTitle(Machine& pc) {
+  const std::string& name = pc.files.last_picture_name;
+  if (name == title_name_) return;
+  title_name_ = name;
+  const std::string title = name.empty() ? std::string("TORV") : name + " - TORV";
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void WindowDisplay::Refresh(Machine& pc) {
+  UpdateTitle(pc);
+  const ScreenLayout& layout = AdapterLayout(pc);
+  if (layout.format == PixelFormat::kText) {
+    const CursorInfo cursor = GetCursorPosition(pc, 0);
+    const TextCells cells{const_cast<uint8_t*>(VideoMemory(pc)), layout.width, layout.height};
+    // Bit 5 of the cursor's start line hides it, as on a VGA.
+    const bool shown = (cursor.shape & 0x2000) == 0;
+    rgb_.resize(size_t{layout.width} * kTextFontWidth * layout.height * kTextFontHeight * 3);
+    DrawTextScreen(cells, TextCursor{cursor.row, cursor.column}, shown, rgb_.data());
+    ShowPicture(layout.width * kTextFontWidth, layout.height * kTextFontHeight);
+    return;
+  }
+  if (!CaptureScreen(pc, &capture_)) {
+    // CGA and planar modes are not shown: black of the mode's size.
+    rgb_.assign(size_t{layout.width} * layout.height * 3, 0);
+    ShowPicture(layout.width, layout.height);
+    return;
+  }
+  const size_t count = size_t{capture_.width} * capture_.height;
+  rgb_.resize(count * 3);
+  if (capture_.indexed) {
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* colour = capture_.palette.data() + size_t{capture_.pixels[i]} * 3;
+      std::copy(colour, colour + 3, rgb_.data() + i * 3);
+    }
+  } else {
+    std::copy(capture_.pixels.begin(), capture_.pixels.begin() + static_cast<long>(count * 3),
+              rgb_.begin());
+  }
+  ShowPicture(capture_.width, capture_.height);
+}
+
+void WindowDisplay::UpdateShiftFlags(Machine& pc) {
+  const SDL_Keymod mods = SDL_GetModState();
+  const Uint8* down = SDL_GetKeyboardState(nullptr);
+  uint8_t flags = 0;
+  if (mods & KMOD_RSHIFT) flags |= 0x01;
+  if (mods & KMOD_LSHIFT) flags |= 0x02;
+  if (mods & KMOD_CTRL) flags |= 0x04;
+  if (mods & KMOD_ALT) flags |= 0x08;
+  if (mods & KMOD_NUM) flags |= 0x20;
+  if (mods & KMOD_CAPS) flags |= 0x40;
+  // Insert's state toggles with the key; keep it as the BIOS does.
+  flags = static_cast<uint8_t>(flags | (ReadRealByte(pc, kBda, bda::kShiftFlags) & 0x90));
+  uint8_t flags2 = 0;
+  if (mods & KMOD_LCTRL) flags2 |= 0x01;
+  if (mods & KMOD_LALT) flags2 |= 0x02;
+  if (down[SDL_SCANCODE_SCROLLLOCK]) flags2 |= 0x10;
+  if (down[SDL_SCANCODE_NUMLOCKCLEAR]) flags2 |= 0x20;
+  if (down[SDL_SCANCODE_CAPSLOCK]) flags2 |= 0x40;
+  if (down[SDL_SCANCODE_INSERT]) flags2 |= 0x80;
+  uint8_t flags3 = static_cast<uint8_t>(ReadRealByte(pc, kBda, bda::kKeyboardFlags3) & ~0x0C);
+  if (mods & KMOD_RCTRL) flags3 |= 0x04;
+  if (mods & KMOD_RALT) flags3 |= 0x08;
+  WriteRealByte(pc, kBda, bda::kShiftFlags, flags);
+  WriteRealByte(pc, kBda, bda::kShiftFlags2, flags2);
+  WriteRealByte(pc, kBda, bda::kKeyboardFlags3, flags3);
+}
+
+void WindowDisplay::HandleEvent(Machine& pc, const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      // Closing the window ends the program at once: the machine's end gives everything back.
+      Terminate(pc, 0);
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        Present();
+      }
+      return;
+    case SDL_KEYDOWN: {
+      if (event.key.keysym.scancode == SDL_SCANCODE_INSERT && event.key.repeat == 0) {
+        WriteRealByte(pc, kBda, bda::kShiftFlags,
+                      static_cast<uint8_t>(ReadRealByte(pc, kBda, bda::kShiftFlags) ^ 0x80));
+      }
+      UpdateShiftFlags(pc);
+      const uint16_t word = WindowKeyWord(event.key.keysym.scancode, event.key.keysym.mod);
+      if (word != 0) KeyArrived(pc, word);
+      return;
+    }
+    case SDL_KEYUP:
+      UpdateShiftFlags(pc);
+      return;
+    default:
+      return;
+  }
+}
+
+void WindowDisplay::PumpEvents(Machine& pc) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(pc, event);
+}
+
+void WindowDisplay::SleepUntil(Machine& pc, int64_t deadline_ns) {
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t left_ns = deadline_ns - (int64_t{now.tv_sec} * 1000000000 + now.tv_nsec);
+    if (left_ns <= 0) return;
+    // Whole milliseconds, rounded up, so that the deadline is passed when the wait ends.
+    const int left_ms = static_cast<int>((left_ns + 999999) / 1000000);
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, left_ms)) HandleEvent(pc, event);
+  }
+}
+
+bool WindowDisplay::ConsoleWrite(Machine& pc, int fd, const uint8_t* bytes, size_t count) {
+  const ScreenLayout& layout = AdapterLayout(pc);
+  // In a graphics mode the text goes to the host's descriptor, as without a window.
+  if (layout.format != PixelFormat::kText) return false;
+  const CursorInfo at = GetCursorPosition(pc, 0);
+  TextCursor cursor{at.row, at.column};
+  uint8_t* cells = ApertureBytes(pc, layout.aperture_linear);
+  if (cells == nullptr || count == 0) return false;
+  TeletypeWrite(teletype_, TextCells{cells, layout.width, layout.height}, cursor, bytes, count);
+  WriteRealWord(pc, kBda, bda::kCursorPositions,
+                static_cast<uint16_t>(cursor.row << 8 | cursor.column));
+  MarkScreenChanged(pc);
+  // The terminal the program was started from keeps a copy, so that what was written outlives
+  // the window (a message just before the end, the usage screen).
+  (void)fd;
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Display> MakeWindowDisplay(Machine& pc, std::string* error) {
+  (void)pc;
+  auto display = std::make_unique<WindowDisplay>();
+  if (!display->Open(error)) return nullptr;
+  return display;
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Makes the README's pictures of the two displays from real runs of the show of a sample:
+#   docs/window.png    a screenshot of the window (an Xvfb server of its own, 1024 x 768)
+#   docs/terminal.png  a tmux pane of 100 x 40 cells, captured and drawn by tools/terminal_shot
+#
+#   scripts/display_pictures.sh [SAMPLE]      (default photo)
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+sample="${1:-photo}"
+build="$here/build"
+
+. "$here/scripts/deps.sh"
+torv_need_packages "${TORV_BUILD_PACKAGES[@]}" libsdl2-dev xvfb xdotool imagemagick tmux
+
+cmake -S "$here" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" -j 6 --target torv terminal_shot >/dev/null
+
+work="$(mktemp -d /tmp/torv-pictures-XXXXXX)"
+xvfb_pid=""
+show_pid=""
+socket="torv-pictures-$$"
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  if [ -n "$show_pid" ]; then kill "$show_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$here/samples/$sample.gif" "$work/"
+name="$(echo "$sample" | tr a-z A-Z)"
+
+# The terminal: the picture in half blocks, captured once it is drawn.
+tmux -L "$socket" new-session -d -x 100 -y 40 "cd $work && TORV_DISPLAY=terminal $build/torv $name 60"
+sleep 3
+tmux -L "$socket" capture-pane -p -e -t 0 | "$build/terminal_shot" 100 40 "$here/docs/terminal.png"
+tmux -L "$socket" kill-server
+
+# The window: on a desktop of 1024 x 768 the picture's 640 x 480 mode shows at scale 1.
+Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$work/display")"
+(cd "$work" && TORV_DISPLAY=window exec script -qfec "$build/torv $name 60" /dev/null \
+  >/dev/null 2>&1 </dev/null) &
+show_pid=$!
+window=""
+for _ in $(seq 1 100); do
+  window="$(xdotool search --onlyvisible --name TORV 2>/dev/null | head -1 || true)"
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+sleep 2
+import -window "$window" "PNG24:$here/docs/window.png"
+echo "docs/terminal.png and docs/window.png written"
