@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole suite three times: clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer, a normal g++ build, and g++ with both sanitizers; clang and g++ in
-# the Release type (-O3, whose optimiser makes warnings of its own) must compile it cleanly too; then
+# the Release type (-O3, whose optimiser makes warnings of its own) must compile it cleanly too.
+# After the normal build, the DOS program TORV.EXE is built and its DOSBox suite run (skipped, with
+# a line saying so, when g++-multilib or DOSBox is missing and cannot be installed); last,
 # clang-tidy over our sources. The output ends with ctest's summary of the last run and the tidy
 # verdict.
 set -euo pipefail
@@ -36,6 +38,14 @@ CXX=g++ cmake -S "$here" -B "$here/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$here/build-release" -j "$jobs"
 
 CXX=g++ build_and_test build -DTORV_TESTS=ON -DTORV_BENCH=ON
+
+echo "== TORV.EXE and the DOSBox suite"
+if torv_have_packages "${TORV_DOS_PACKAGES[@]}"; then
+  "$here/tests/dos/run_dosbox.sh"
+else
+  echo "skipped: the DOS suite needs ${TORV_DOS_PACKAGES[*]} (sudo apt-get install ${TORV_DOS_PACKAGES[*]})"
+fi
+
 CXX=g++ build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 echo "== clang-tidy"
 TORV_JOBS="$jobs" "$here/scripts/tidy.sh" "$here/build-clang-asan"

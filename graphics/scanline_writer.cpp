@@ -1,7 +1,9 @@
 // Every run is mapped to a byte address in video memory, the window is moved there when the run
 // does not start inside it, and a run that leaves the window is continued in the next one. Bytes
-// reach the screen only through the real-memory primitives at the window segment; the window is
-// moved only with the VESA window function (A, then B along with it).
+// reach the screen only through the real-memory copy and fill primitives at the window segment
+// (never through a pointer: under DOS a near pointer cannot reach the window); pixels that need
+// converting are built in a small buffer first and copied a piece at a time. The window is moved
+// only with the VESA window function (A, then B along with it).
 //
 // The emulated PC runs no interrupt handler between the program's own calls, so nothing can move
 // the window or write through it while a run is written; there is nothing to mask.
@@ -26,6 +28,9 @@ constexpr uint8_t kWindowA = 0;
 constexpr uint8_t kWindowB = 1;
 // Widest pixel the writer knows; wider ones (more than 32 bits) are not written at all.
 constexpr uint16_t kMostPixelBytes = 4;
+// Converted pixels are copied to the window this many bytes at a time at most: a multiple of 2, 3
+// and 4, so a piece always ends at a pixel's end.
+constexpr uint16_t kPieceBytes = 240;
 
 // Scratch of one call: where the next byte goes.
 struct Cursor {
@@ -84,24 +89,64 @@ uint32_t Room(const ScreenState& s, const Cursor& c) {
   return static_cast<uint32_t>(s.last_window_offset) - c.offset + 1;
 }
 
-uint8_t* WindowBytes(Graphics& g, const Cursor& c, uint32_t count) {
-  return platform::RealPointer(g.pc, platform::LinearAddress(c.segment, c.offset), count);
+// The primitives take 16-bit counts; a run of the whole 64 KB window goes in two halves.
+constexpr uint32_t kHalfWindow = 0x8000;
+
+// count bytes (at most the room left in the window) at the cursor's offset plus at.
+void CopyToWindow(Graphics& g, const Cursor& c, uint16_t at, const uint8_t* bytes, uint32_t count) {
+  auto offset = static_cast<uint16_t>(c.offset + at);
+  while (count > 0) {
+    const uint32_t n = count < kHalfWindow ? count : kHalfWindow;
+    platform::CopyToReal(g.pc, c.segment, offset, bytes, static_cast<uint16_t>(n));
+    offset = static_cast<uint16_t>(offset + n);
+    bytes += n;
+    count -= n;
+  }
 }
 
-// One-byte conversions: count elements of one byte each, window by window. put(dst, n) writes
-// the next n elements to n bytes at dst.
+void FillWindow(Graphics& g, const Cursor& c, uint8_t value, uint32_t count) {
+  auto offset = c.offset;
+  while (count > 0) {
+    const uint32_t n = count < kHalfWindow ? count : kHalfWindow;
+    platform::FillReal(g.pc, c.segment, offset, value, static_cast<uint16_t>(n));
+    offset = static_cast<uint16_t>(offset + n);
+    count -= n;
+  }
+}
+
+// One-byte conversions: count elements of one byte each, window by window. put(n) writes the
+// next n elements (at most the room, up to 65,536) at the cursor.
 template <class Put>
 void WriteBytes(Graphics& g, Cursor& c, uint32_t count, Put&& put) {
   while (count > 0) {
     const uint32_t room = Room(g.screen, c);
     if (room == 0) return;
     const uint32_t n = room < count ? room : count;
-    put(WindowBytes(g, c, n), n);
+    put(n);
     count -= n;
     if (count == 0) return;
     c.next += n;
     PositionWindow(g, c);
   }
+}
+
+// n whole pixels from the cursor's offset on, converted into pieces of kPieceBytes and copied;
+// a transparent pixel ends a piece and is passed over.
+template <uint16_t kBytes, class Source>
+void WriteWholePixels(Graphics& g, const Cursor& c, uint32_t n, Source& source) {
+  uint8_t piece[kPieceBytes];
+  uint32_t piece_start = 0;  // byte of the run where the piece begins
+  uint16_t filled = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (source.Pixel(piece + filled)) {
+      filled = static_cast<uint16_t>(filled + kBytes);
+      if (filled < kPieceBytes) continue;
+    }
+    if (filled != 0) CopyToWindow(g, c, static_cast<uint16_t>(piece_start), piece, filled);
+    piece_start = (i + 1) * kBytes;
+    filled = 0;
+  }
+  if (filled != 0) CopyToWindow(g, c, static_cast<uint16_t>(piece_start), piece, filled);
 }
 
 // Multi-byte conversions: count pixels of kBytes each. source.Pixel(px) takes the next element
@@ -116,7 +161,7 @@ void WritePixels(Graphics& g, Cursor& c, uint32_t count, Source& source) {
     if (split != 0) {
       const uint16_t left = kBytes - split;
       if (Room(g.screen, c) < left) return;
-      std::memcpy(WindowBytes(g, c, left), straddler + split, left);
+      CopyToWindow(g, c, 0, straddler + split, left);
       c.offset = static_cast<uint16_t>(c.offset + left);
       c.next += left;
       split = 0;
@@ -127,11 +172,7 @@ void WritePixels(Graphics& g, Cursor& c, uint32_t count, Source& source) {
     const uint32_t whole = room / kBytes;
     const auto rest = static_cast<uint16_t>(room % kBytes);
     const uint32_t n = whole < count ? whole : count;
-    uint8_t* dst = WindowBytes(g, c, n * kBytes);
-    uint8_t px[kMostPixelBytes];
-    for (uint32_t i = 0; i < n; ++i, dst += kBytes) {
-      if (source.Pixel(px)) std::memcpy(dst, px, kBytes);
-    }
+    WriteWholePixels<kBytes>(g, c, n, source);
     count -= n;
     if (count == 0) return;
     c.next += n * kBytes;
@@ -139,7 +180,7 @@ void WritePixels(Graphics& g, Cursor& c, uint32_t count, Source& source) {
       --count;
       if (source.Pixel(straddler)) {
         c.offset = static_cast<uint16_t>(c.offset + n * kBytes);
-        std::memcpy(WindowBytes(g, c, rest), straddler, rest);
+        CopyToWindow(g, c, 0, straddler, rest);
         c.next += rest;
         split = rest;
       } else {
@@ -216,12 +257,12 @@ struct PaddedSource {
   }
 };
 
-// A raw copy: memcpy moves the run as one block with the widest aligned moves the host has, so
-// every byte of the run is written once and no byte outside it is touched, as 16-bit word moves
-// after an odd leading byte would leave them.
+// A raw copy: the copy primitive moves the run as one block with the widest moves the machine
+// has, so every byte of the run is written once and no byte outside it is touched, as 16-bit word
+// moves after an odd leading byte would leave them.
 void CopyBytes(Graphics& g, Cursor& c, const uint8_t* bytes, uint32_t count) {
-  WriteBytes(g, c, count, [&bytes](uint8_t* dst, uint32_t n) {
-    std::memcpy(dst, bytes, n);
+  WriteBytes(g, c, count, [&g, &c, &bytes](uint32_t n) {
+    CopyToWindow(g, c, 0, bytes, n);
     bytes += n;
   });
 }
@@ -248,9 +289,15 @@ void PutPixelRow(Graphics& g, uint16_t x, uint16_t y, const uint8_t* indices, ui
       if (transparent >= kNoTransparency) {
         CopyBytes(g, c, indices, count);
       } else {
-        WriteBytes(g, c, count, [&indices, transparent](uint8_t* dst, uint32_t n) {
-          for (uint32_t i = 0; i < n; ++i) {
-            if (indices[i] != transparent) dst[i] = indices[i];
+        // Runs of drawn indices are copied; the transparent ones between them are passed over.
+        WriteBytes(g, c, count, [&g, &c, &indices, transparent](uint32_t n) {
+          uint32_t i = 0;
+          while (i < n) {
+            while (i < n && indices[i] == transparent) ++i;
+            uint32_t end = i;
+            while (end < n && indices[end] != transparent) ++end;
+            if (end > i) CopyToWindow(g, c, static_cast<uint16_t>(i), indices + i, end - i);
+            i = end;
           }
           indices += n;
         });
@@ -306,7 +353,7 @@ void FillPixelRow(Graphics& g, uint16_t x, uint16_t y, uint16_t index, uint16_t 
   const uint8_t* tables = g.palette.color_tables.data();
   switch (pixel_bytes) {
     case 1:
-      WriteBytes(g, c, count, [colour](uint8_t* dst, uint32_t n) { std::memset(dst, colour, n); });
+      WriteBytes(g, c, count, [&g, &c, colour](uint32_t n) { FillWindow(g, c, colour, n); });
       return;
     case 2: {
       FillSource<2> source{{tables[2 * colour], tables[2 * colour + 1]}};

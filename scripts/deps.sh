@@ -21,8 +21,26 @@ torv_need_packages() {
 
 # Packages the program itself needs to build.
 TORV_BUILD_PACKAGES=(cmake ninja-build g++ libpng-dev)
+# True when every Debian package named in "$@" is installed, after installing the missing ones
+# when run as root; otherwise false, with nothing printed.
+torv_have_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  [ "$(id -u)" -eq 0 ] || return 1
+  echo "installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >&2 || true
+  apt-get install -y -qq "${missing[@]}" >&2
+}
+
 # Packages the test suite and benchmarks need on top: SDL2 (the window display, optional for the
 # program itself), and the X server, key sender and screenshots of the window's tests; GNU time
 # for the benchmark of waits.
 TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang libsdl2-dev xvfb xdotool imagemagick
                     time clang-tidy)
+# Packages of the DOS program (TORV.EXE) and its DOSBox suite.
+TORV_DOS_PACKAGES=(g++-multilib dosbox python3)

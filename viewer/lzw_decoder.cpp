@@ -50,7 +50,7 @@ class Decoder {
  public:
   Decoder(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v)
       : rt_(rt), g_(g), v_(v), d_(v.decoder), dict_(v.decoder.dictionary.data()),
-        length_(v.decoder.length.data()), data_end_(v.decoder.data_end) {}
+        data_end_(v.decoder.data_end) {}
 
   ImageEnd Run(bool interlaced);
 
@@ -130,16 +130,18 @@ class Decoder {
     return r;
   }
 
-  // Writes the string of code, last byte first, into out[0, length); the first byte comes from
-  // the entry itself, the others from the prefix chain, whose lengths fall by one a step.
-  void Expand(uint32_t code, uint32_t length, uint8_t* out) const {
-    out[0] = dict_[code].first;
+  // Writes the string of code, last byte first, into out[0, length) and returns its first byte:
+  // the prefix chain gives the bytes from the last on, and after length - 1 steps it has reached
+  // the root code, whose byte is the first.
+  uint8_t Expand(uint32_t code, uint32_t length, uint8_t* out) const {
     uint32_t c = code;
     for (uint32_t i = length - 1; i > 0; --i) {
       const LzwEntry entry = dict_[c];
-      out[i] = entry.last;
-      c = entry.prefix;
+      out[i] = EntryLast(entry);
+      c = EntryPrefix(entry);
     }
+    out[0] = static_cast<uint8_t>(c);
+    return out[0];
   }
 
   runtime::Runtime& rt_;
@@ -147,7 +149,6 @@ class Decoder {
   ViewerState& v_;
   DecoderState& d_;
   LzwEntry* const dict_;
-  uint16_t* const length_;
   const uint32_t data_end_;
 };
 
@@ -163,8 +164,7 @@ ImageEnd Decoder::Run(bool interlaced) {
   d_.clear_code = static_cast<uint16_t>(clear_code);
   d_.end_code = static_cast<uint16_t>(end_code);
   for (uint32_t c = 0; c <= end_code; ++c) {
-    dict_[c] = LzwEntry{static_cast<uint16_t>(c), static_cast<uint8_t>(c), static_cast<uint8_t>(c)};
-    length_[c] = 1;
+    dict_[c] = MakeLzwEntry(c, 1, static_cast<uint8_t>(c));
   }
 
   const uint32_t reset_width = m + 1u;
@@ -175,6 +175,7 @@ ImageEnd Decoder::Run(bool interlaced) {
   uint32_t mask = reset_mask;
   uint32_t next = end_code;
   uint32_t previous = d_.previous_code;
+  uint8_t previous_first = 0;  // the first byte of the previous code's string, once there is one
   uint32_t column = 0;
   uint32_t row = 0;
   uint32_t row_step = interlaced ? 8 : 1;
@@ -236,33 +237,34 @@ ImageEnd Decoder::Run(bool interlaced) {
       break;
     }
 
-    // The new entry is made before the code is expanded, so a code equal to the next code (the
-    // previous string and its own first byte) reads the first byte just written.
-    if (next > end_code && next < kTableFull) {
-      LzwEntry& entry = dict_[next];
-      entry.prefix = static_cast<uint16_t>(previous);
-      entry.first = dict_[previous].first;
-      entry.last = dict_[code].first;
-      length_[next] = static_cast<uint16_t>(length_[previous] + 1);
+    // The new entry is the previous string and the first byte of this one. For a code equal to
+    // the next code that byte is the previous string's own first byte, and the entry is made
+    // before the code is expanded, since the code is that entry; otherwise after.
+    const bool make_entry = next > end_code && next < kTableFull;
+    const LzwEntry previous_entry = dict_[previous];
+    if (make_entry && code == next) {
+      dict_[next] = MakeLzwEntry(previous, EntryLength(previous_entry) + 1, previous_first);
+    }
+    const uint32_t length = EntryLength(dict_[code]);
+    if (length > kOutputStackBytes) {
+      result = ImageEnd::kBadData;
+      break;
+    }
+    const bool in_row = column + length <= show_width;
+    // The common case: the whole string is visible in the current row, so it is written
+    // straight into ROW_BUFFER.
+    const uint8_t first = Expand(code, length, in_row ? row_buffer + column : stack);
+    if (make_entry && code != next) {
+      dict_[next] = MakeLzwEntry(previous, EntryLength(previous_entry) + 1, first);
     }
     if (next == mask && next < kWidestMask) {
       ++width;
       mask = 2 * mask + 1;
     }
     if (next < kTableFull) ++next;
-
-    // Lengths grow by one per entry from 1, so no valid string exceeds the stack; the test keeps
-    // the bound whatever the table holds.
-    const uint32_t length = length_[code];
-    if (length > kOutputStackBytes) {
-      result = ImageEnd::kBadData;
-      break;
-    }
     previous = code;
-    if (column + length <= show_width) {
-      // The common case: the whole string is visible in the current row, so it is written
-      // straight into ROW_BUFFER.
-      Expand(code, length, row_buffer + column);
+    previous_first = first;
+    if (in_row) {
       column += length;
       if (column == pic_width) row_done();
       continue;
@@ -270,7 +272,6 @@ ImageEnd Decoder::Run(bool interlaced) {
     // Otherwise through the stack, emitted in runs that end at row ends; the visible part of each
     // run goes to ROW_BUFFER. Pixels after the last row of the last pass, and every pixel of an
     // image 0 wide, are dropped.
-    Expand(code, length, stack);
     const uint8_t* bytes = stack;
     uint32_t count = pic_width == 0 ? 0 : length;
     while (count > 0 && !complete()) {

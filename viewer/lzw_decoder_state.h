@@ -17,21 +17,32 @@ inline constexpr uint16_t kOutputStackBytes = 4096;
 inline constexpr uint8_t kMaxCodeWidth = 12;
 inline constexpr uint8_t kMaxMinimumCodeSize = kMaxCodeWidth - 1;
 
-// One dictionary entry: the prefix code and the first and last bytes of the entry's string
-// (4 bytes, so the table is 16 KB).
-struct LzwEntry {
-  uint16_t prefix = 0;
-  uint8_t first = 0;
-  uint8_t last = 0;
-};
+// One dictionary entry in 32 bits (so the table is 16 KB): the prefix code in bits 0-11, the
+// length of the entry's string in bits 12-23, its last byte in bits 24-31. A string's first byte
+// is its root code's, where the walk of its prefixes ends. Lengths fit 12 bits: a root's is 1 and
+// an entry's one more than its prefix's, whose code is smaller, so no string exceeds 4,094 bytes.
+using LzwEntry = uint32_t;
+inline constexpr uint32_t kEntryCodeMask = 0xFFF;
+inline constexpr uint8_t kEntryLengthShift = 12;
+inline constexpr uint8_t kEntryLastShift = 24;
+
+constexpr LzwEntry MakeLzwEntry(uint32_t prefix, uint32_t length, uint8_t last) {
+  return prefix | length << kEntryLengthShift | static_cast<uint32_t>(last) << kEntryLastShift;
+}
+constexpr uint32_t EntryPrefix(LzwEntry entry) { return entry & kEntryCodeMask; }
+constexpr uint32_t EntryLength(LzwEntry entry) {
+  return (entry >> kEntryLengthShift) & kEntryCodeMask;
+}
+constexpr uint8_t EntryLast(LzwEntry entry) {
+  return static_cast<uint8_t>(entry >> kEntryLastShift);
+}
 
 struct DecoderState {
   // Indexed by code. Codes at or below the end code stand for their low byte; set-up writes them
-  // as one-byte strings so that expansion and new entries need no test for a root code.
+  // as one-byte strings so that expansion and new entries need no test for a root code. (The
+  // lengths live in the entries, not in a table of their own, whose 8 KB would not fit the DOS
+  // program's data segment.)
   std::array<LzwEntry, kDictionaryEntries> dictionary{};
-  // The length in bytes of each entry's string (1 for the root codes), so that a string is
-  // written from its last byte to its first straight into place.
-  std::array<uint16_t, kDictionaryEntries> length{};
   // A string that does not fit the current row is built here and then emitted row by row.
   std::array<uint8_t, kOutputStackBytes> stack{};
 

@@ -265,8 +265,18 @@ void KeepOrClearLock(PageCache& cache, VmRequest request) {
 
 }  // namespace
 
+// Field by field: assigning a fresh PageCache would build it first as a 16 KB temporary on the
+// stack, more than a small-model DOS program's whole stack.
 void InitPageCache(PageCache& cache) {
-  cache = PageCache{};
+  cache.buffers.fill(0);
+  cache.keys = EmptyKeys();
+  cache.slots.fill(PageSlot{});
+  cache.cursor = -1;
+  cache.lock_first = -1;
+  cache.lock_last = -1;
+  cache.excluded = -1;
+  cache.hook_installed = false;
+  cache.hint = 0;
 }
 
 namespace vmref_detail {

@@ -191,7 +191,7 @@ TEST(LzwDecoder, LongestStringOfTheTable) {
   image.data.raw_codes.push_back(5);
   GifPc pc;
   EXPECT_EQ(pc.Walk(OneImageFile(image)), kOneImage);
-  EXPECT_EQ(pc.v->decoder.length[4095], 4091);
+  EXPECT_EQ(viewer::EntryLength(pc.v->decoder.dictionary[4095]), 4091u);
   // 8,370,186 pixels fill 2,045 whole rows; the mode shows the top-left 1024 x 768 of them.
   EXPECT_EQ(pc.v->decoder.row, 2045u);
   EXPECT_EQ(CompareScreens(pc.ScreenNow(), Screen(1024, 768, 1)), "");
