@@ -94,12 +94,14 @@ bool SkipSubBlocks(runtime::Runtime& rt, ViewerState& v) {
 }
 
 // The application extension's sub-blocks: every one of size 3 whose first byte is 1 gives the
-// loop count. False when the file ends first.
+// loop count, until a restart position is set. Extensions after that position are read again at
+// every play, and a count they set anew would never run out. False when the file ends first.
 bool ApplicationExtension(runtime::Runtime& rt, ViewerState& v) {
+  const bool take_count = v.RESTART_POS == 0;
   for (;;) {
     if (!Have(v, v.FILE_POS, 1)) return false;
     const uint8_t size = ReadByte(rt, v.FILE_POS);
-    if (size == kLoopSubBlockSize && Have(v, v.FILE_POS, size + 1u) &&
+    if (take_count && size == kLoopSubBlockSize && Have(v, v.FILE_POS, size + 1u) &&
         ReadByte(rt, v.FILE_POS + 1) == kLoopSubBlockId) {
       uint16_t plays = ReadWord(rt, v.FILE_POS + kValueAfterSize);
       if (plays == 0) plays = v.DEF_LOOPS;

@@ -42,10 +42,10 @@ enum class StreamEvent : uint8_t {
 };
 
 // The block loop from FILE_POS: graphic control (FRAME_DELAY), application (LOOP_COUNT from the
-// loop count, DEF_LOOPS for 0, capped at MAX_LOOPS; RESTART_POS once), other extensions skipped,
-// images (placement, palette from the local or the global table, decoding) until one image has
-// been decoded or the stream ends. An image without any colour table ends the program with STOP
-// "No Palette specified".
+// loop count, DEF_LOOPS for 0, capped at MAX_LOOPS, until RESTART_POS is set; RESTART_POS once),
+// other extensions skipped, images (placement, palette from the local or the global table,
+// decoding) until one image has been decoded or the stream ends. An image without any colour
+// table ends the program with STOP "No Palette specified".
 StreamEvent WalkBlocks(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v);
 
 }  // namespace viewer

@@ -10,6 +10,7 @@
 #include "runtime/files/units.h"
 #include "tests/support/gif_pc.h"
 #include "tests/support/gif_writer.h"
+#include "viewer/slide_show.h"
 
 namespace torv_test {
 namespace {
@@ -99,7 +100,7 @@ TEST(GifWalker, LoopCounts) {
     GifWriter gif;
     gif.Screen(4, 4, GreyPalette(8)).Comment({"before"}).Loop(c.count);
     const uint32_t after_loop = static_cast<uint32_t>(gif.Size());
-    // A second loop extension changes the count but not the restart position.
+    // A second loop extension changes neither the count nor the restart position.
     gif.Image(Stripes(4, 4)).Loop(2).Image(Stripes(4, 4)).Trailer();
     GifPc pc;
     pc.v->MAX_LOOPS = c.max_loops;
@@ -112,8 +113,48 @@ TEST(GifWalker, LoopCounts) {
     EXPECT_EQ(pc.v->LOOP_COUNT, c.want_loops) << name;
     EXPECT_EQ(pc.v->RESTART_POS, c.want_loops != 0 ? after_loop : 0u) << name;
     EXPECT_EQ(viewer::WalkBlocks(pc.rt(), pc.g, *pc.v), StreamEvent::kImageDone);
-    EXPECT_EQ(pc.v->LOOP_COUNT, c.max_loops < 2 ? c.max_loops : 2) << name;
+    EXPECT_EQ(pc.v->LOOP_COUNT, c.want_loops) << name;
     EXPECT_EQ(pc.v->RESTART_POS, c.want_loops != 0 ? after_loop : 0u) << name;
+  }
+}
+
+// Loop extensions after the restart position are read again at every play; if they set the
+// count again the plays would never run out (and with no image between them, the show would
+// spin without ever reading a key). The count of the first one stands.
+TEST(GifWalker, LaterLoopExtensionsDoNotRenewThePlays) {
+  struct Case {
+    const char* name;
+    std::function<void(GifWriter&)> blocks;
+    int want_images;
+  };
+  const Case cases[] = {
+      {"two loop extensions and no image", [](GifWriter& g) { g.Loop(3).Loop(3); }, 0},
+      {"a loop extension before every image",
+       [](GifWriter& g) { g.Loop(3).Image(Stripes(4, 4)).Loop(3).Image(Stripes(4, 4)); }, 6},
+      {"a later count of 0 (DEF_LOOPS)",
+       [](GifWriter& g) { g.Loop(2).Image(Stripes(4, 4)).Loop(0); }, 2},
+  };
+  for (const Case& c : cases) {
+    GifWriter gif;
+    gif.Screen(4, 4, GreyPalette(8));
+    c.blocks(gif);
+    gif.Trailer();
+    GifPc pc;
+    pc.BuildModes();
+    pc.Open("L.GIF", gif.Bytes());
+    viewer::StartFile(pc.rt(), pc.g, *pc.v);
+    int images = 0;
+    viewer::ShowStep step = viewer::ShowStep::kWalking;
+    for (int round = 0; round < 100 && step == viewer::ShowStep::kWalking; ++round) {
+      if (viewer::WalkBlocks(pc.rt(), pc.g, *pc.v) == StreamEvent::kImageDone) {
+        ++images;
+      } else {
+        step = viewer::EndOfStream(*pc.v);
+      }
+    }
+    EXPECT_EQ(step, viewer::ShowStep::kNextFile) << c.name << ": the plays never ran out";
+    EXPECT_EQ(images, c.want_images) << c.name << ": have " << images << " images drawn, want "
+                                     << c.want_images;
   }
 }
 
