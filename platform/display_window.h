@@ -25,6 +25,6 @@ std::unique_ptr<Display> MakeWindowDisplay(Machine& pc, std::string* error);
 
 // The BIOS word of a key pressed in the window, from its SDL scan code and modifier state (SDL's
 // KMOD_* bits), for a US keyboard; 0 for a key that makes none (a modifier alone).
-uint16_t WindowKeyWord(int sdl_scancode, uint16_t sdl_modifiers);
+uint16_t WindowKeyWord(int scancode, uint16_t mods);
 
 }  // namespace platform
