@@ -1,17 +1,29 @@
-# Sourced by run.sh and test.sh: makes sure the Debian packages named in "$@" are installed.
-# As root the missing ones are installed; otherwise the one apt-get line is printed and we stop.
-torv_need_packages() {
-  local missing=()
+# Sourced by run.sh, test.sh and the benchmark scripts: the Debian packages they need.
+
+# The Debian packages named in "$@" that are not installed, one a line.
+torv_missing_packages() {
   local pkg
   for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || echo "$pkg"
   done
+}
+
+# Installs the packages named in "$@" (as root).
+torv_install_packages() {
+  echo "installing: $*" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >&2 || true
+  apt-get install -y -qq "$@" >&2
+}
+
+# Makes sure the Debian packages named in "$@" are installed: as root the missing ones are
+# installed; otherwise the one apt-get line is printed and we stop.
+torv_need_packages() {
+  local missing
+  mapfile -t missing < <(torv_missing_packages "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
-    echo "installing: ${missing[*]}" >&2
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq >&2 || true
-    apt-get install -y -qq "${missing[@]}" >&2 || { echo "apt-get install failed" >&2; exit 1; }
+    torv_install_packages "${missing[@]}" || { echo "apt-get install failed" >&2; exit 1; }
   else
     echo "Missing packages. Run:" >&2
     echo "  sudo apt-get install ${missing[*]}" >&2
@@ -24,17 +36,11 @@ TORV_BUILD_PACKAGES=(cmake ninja-build g++ libpng-dev)
 # True when every Debian package named in "$@" is installed, after installing the missing ones
 # when run as root; otherwise false, with nothing printed.
 torv_have_packages() {
-  local missing=()
-  local pkg
-  for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-  done
+  local missing
+  mapfile -t missing < <(torv_missing_packages "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
   [ "$(id -u)" -eq 0 ] || return 1
-  echo "installing: ${missing[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >&2 || true
-  apt-get install -y -qq "${missing[@]}" >&2
+  torv_install_packages "${missing[@]}"
 }
 
 # Packages the test suite and benchmarks need on top: SDL2 (the window display, optional for the
