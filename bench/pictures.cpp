@@ -11,7 +11,7 @@ namespace torv_bench {
 namespace {
 
 using torv_test::GifWriter;
-using torv_test::ImageSpec;
+using torv_test::GifImage;
 
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
@@ -28,7 +28,7 @@ void Sum(uint64_t& checksum, const std::vector<uint8_t>& pixels) {
 const Made& Still() {
   static const Made made = [] {
     constexpr uint16_t kSide = 2048;
-    ImageSpec image;
+    GifImage image;
     image.width = kSide;
     image.height = kSide;
     image.pixels.resize(static_cast<size_t>(kSide) * kSide);
@@ -61,7 +61,7 @@ const Made& Animation() {
     gif.Screen(kW, kH, torv_test::GreyPalette(64));
     Made m;
     for (int f = 0; f < kFrames; ++f) {
-      ImageSpec frame;
+      GifImage frame;
       frame.width = kW;
       frame.height = kH;
       frame.pixels.resize(kW * kH);
@@ -87,7 +87,7 @@ Made FromImages(uint16_t w, uint16_t h, const std::vector<std::vector<uint8_t>>&
   gif.Screen(w, h, torv_test::GreyPalette(256));
   Made m;
   for (const std::vector<uint8_t>& pixels : frames) {
-    ImageSpec image;
+    GifImage image;
     image.width = w;
     image.height = h;
     image.pixels = pixels;

@@ -12,7 +12,7 @@
 namespace {
 
 using torv_test::GifWriter;
-using torv_test::ImageSpec;
+using torv_test::GifImage;
 using torv_test::Rgb;
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -32,7 +32,7 @@ std::string TestCard() {
     const auto level = static_cast<uint8_t>(i * 255 / 31);
     table.push_back({level, level, level});
   }
-  ImageSpec image;
+  GifImage image;
   image.width = kW;
   image.height = kH;
   image.pixels.resize(kW * kH);
@@ -77,7 +77,7 @@ std::string Photo() {
     const int level = static_cast<int>(std::lround(scaled));
     return level < 0 ? 0 : level >= levels ? levels - 1 : level;
   };
-  ImageSpec image;
+  GifImage image;
   image.width = kW;
   image.height = kH;
   image.interlaced = true;
@@ -132,7 +132,7 @@ std::string Animation() {
     const double t = f / double(kFrames);
     const double cx = 20 + 120 * t;
     const double cy = 95 - 70 * std::fabs(std::sin(t * 3.14159265 * 2));
-    ImageSpec frame;
+    GifImage frame;
     frame.width = kW;
     frame.height = kH;
     frame.pixels.resize(kW * kH);

@@ -21,7 +21,7 @@ namespace {
 using torv_test::GifPc;
 using torv_test::GifWriter;
 using torv_test::GreyPalette;
-using torv_test::ImageSpec;
+using torv_test::GifImage;
 using torv_test::MakePixels;
 using viewer::StreamEvent;
 
@@ -32,7 +32,7 @@ std::string ReadSample(const std::string& name) {
 
 // The still test card, kept for the files beyond 32 MiB: global table, graphic control, bars.
 std::string TestCard() {
-  ImageSpec card;
+  GifImage card;
   card.width = 64;
   card.height = 48;
   card.pixels = MakePixels(64, 48, [](uint16_t x, uint16_t y) {

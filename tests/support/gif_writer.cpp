@@ -254,7 +254,7 @@ GifWriter& GifWriter::PlainText(const std::vector<std::string>& sub_blocks) {
   return Extension(0x01, sub_blocks);
 }
 
-GifWriter& GifWriter::Image(const ImageSpec& image) {
+GifWriter& GifWriter::Image(const GifImage& image) {
   if (image.pixels.size() != static_cast<size_t>(image.width) * image.height &&
       image.data.raw_codes.empty() && image.raw_data.empty()) {
     throw std::invalid_argument("pixels must be width x height");

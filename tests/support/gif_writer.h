@@ -7,7 +7,7 @@
 //   GifWriter gif;
 //   gif.Screen(4, 2, GreyPalette(4));          // "GIF89a", logical screen 4 x 2, global table
 //   gif.GraphicControl(50);                    // 0.5 s before the next image
-//   gif.Image(ImageSpec{.width = 4, .height = 2, .pixels = {0, 1, 2, 3, 3, 2, 1, 0}});
+//   gif.Image(GifImage{.width = 4, .height = 2, .pixels = {0, 1, 2, 3, 3, 2, 1, 0}});
 //   gif.Trailer();
 //   std::string bytes = gif.Bytes();
 //
@@ -61,7 +61,7 @@ struct ImageData {
   bool terminator = true;
 };
 
-struct ImageSpec {
+struct GifImage {
   uint16_t left = 0;
   uint16_t top = 0;
   uint16_t width = 0;
@@ -98,7 +98,7 @@ class GifWriter {
   GifWriter& Comment(const std::vector<std::string>& sub_blocks);
   GifWriter& PlainText(const std::vector<std::string>& sub_blocks);
   // Image descriptor, local table, image data.
-  GifWriter& Image(const ImageSpec& image);
+  GifWriter& Image(const GifImage& image);
   GifWriter& Trailer();
   // Bytes as they are, anywhere in the stream.
   GifWriter& Raw(const std::string& bytes);

@@ -15,10 +15,10 @@
 namespace torv_test {
 
 std::string SimpleGif(uint16_t width, uint16_t height, const std::vector<Rgb>& global,
-                      const std::vector<ImageSpec>& images, int delay_cs) {
+                      const std::vector<GifImage>& images, int delay_cs) {
   GifWriter gif;
   gif.Screen(width, height, global);
-  for (const ImageSpec& image : images) {
+  for (const GifImage& image : images) {
     if (delay_cs >= 0) gif.GraphicControl(static_cast<uint16_t>(delay_cs));
     gif.Image(image);
   }
@@ -29,7 +29,7 @@ uint16_t Centre(uint16_t mode_size, uint16_t size) {
   return size >= mode_size ? 0 : static_cast<uint16_t>((mode_size - size) / 2);
 }
 
-void DrawImage(ExpectedScreen& screen, uint16_t x_offset, uint16_t y_offset, const ImageSpec& image,
+void DrawImage(ExpectedScreen& screen, uint16_t x_offset, uint16_t y_offset, const GifImage& image,
                const std::vector<Rgb>& colours) {
   screen.Load(0, colours);
   screen.Put(x_offset + image.left, y_offset + image.top, image.width, image.height, image.pixels);
@@ -76,8 +76,8 @@ void DrawSplash(ExpectedScreen& screen, uint16_t mode_number,
   }
 }
 
-ImageSpec FourColourTile(uint16_t left, uint16_t top) {
-  ImageSpec tile;
+GifImage FourColourTile(uint16_t left, uint16_t top) {
+  GifImage tile;
   tile.left = left;
   tile.top = top;
   tile.width = 2;

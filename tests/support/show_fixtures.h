@@ -15,14 +15,14 @@ namespace torv_test {
 // A still or an animation in one call: the logical screen with its global table, then for each
 // image a graphic control extension (when delay_cs >= 0) and the image, then the trailer.
 std::string SimpleGif(uint16_t width, uint16_t height, const std::vector<Rgb>& global,
-                      const std::vector<ImageSpec>& images, int delay_cs = -1);
+                      const std::vector<GifImage>& images, int delay_cs = -1);
 
 // The centring offset of a logical screen of size in a mode of mode_size.
 uint16_t Centre(uint16_t mode_size, uint16_t size);
 
 // image drawn as the show draws it in a logical screen centred at (x_offset, y_offset), cut at
 // the mode's edges, after its colours were loaded from index 0.
-void DrawImage(ExpectedScreen& screen, uint16_t x_offset, uint16_t y_offset, const ImageSpec& image,
+void DrawImage(ExpectedScreen& screen, uint16_t x_offset, uint16_t y_offset, const GifImage& image,
                const std::vector<Rgb>& colours);
 
 // What the exit splash leaves over screen: the box, its four lines and its four colours. The
@@ -31,7 +31,7 @@ void DrawSplash(ExpectedScreen& screen, uint16_t mode_number,
                 const platform::AdapterDescription& adapter = platform::SvgaAdapter());
 
 // A 2 x 2 image of the four colours: 0 1 / 2 3, at (left, top) of the logical screen.
-ImageSpec FourColourTile(uint16_t left = 0, uint16_t top = 0);
+GifImage FourColourTile(uint16_t left = 0, uint16_t top = 0);
 // Four colours, told apart by seed, that the DAC keeps apart.
 std::vector<Rgb> Colours(uint8_t seed);
 

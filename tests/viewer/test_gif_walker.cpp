@@ -19,8 +19,8 @@ using viewer::StreamEvent;
 const std::vector<StreamEvent> kOneImage = {StreamEvent::kImageDone, StreamEvent::kEndOfStream};
 const std::vector<StreamEvent> kNoImage = {StreamEvent::kEndOfStream};
 
-ImageSpec Stripes(uint16_t w, uint16_t h, uint16_t left = 0, uint16_t top = 0) {
-  ImageSpec image;
+GifImage Stripes(uint16_t w, uint16_t h, uint16_t left = 0, uint16_t top = 0) {
+  GifImage image;
   image.left = left;
   image.top = top;
   image.width = w;
@@ -48,7 +48,7 @@ TEST(GifWalker, ExtensionsAreSkipped) {
       {"graphic control of size 0", [](GifWriter& g) { g.Raw(std::string("\x21\xF9\x00", 3)); }},
   };
   for (const Case& c : cases) {
-    const ImageSpec image = Stripes(20, 10);
+    const GifImage image = Stripes(20, 10);
     GifWriter gif;
     gif.Screen(20, 10, GreyPalette(8));
     c.extension(gif);
@@ -161,7 +161,7 @@ TEST(GifWalker, LaterLoopExtensionsDoNotRenewThePlays) {
 TEST(GifWalker, ColourTables) {
   const std::vector<Rgb> global = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}};
   const std::vector<Rgb> local = {{4, 8, 12}, {16, 20, 24}, {28, 32, 36}, {40, 44, 48}, {252, 0, 4}};
-  ImageSpec with_local = Stripes(6, 6);
+  GifImage with_local = Stripes(6, 6);
   with_local.local_table = local;
   GifWriter gif;
   gif.Screen(6, 6, global).Image(with_local).Image(Stripes(6, 6)).Trailer();
@@ -226,9 +226,9 @@ TEST(GifWalker, NoPalette) {
 // A file cut at any byte ends its stream, and nothing at or beyond its end is read: the unit's
 // recorded size, which every read beyond the end would raise, stays the file's size.
 TEST(GifWalker, CutAtEveryByte) {
-  ImageSpec first = Stripes(30, 20);
+  GifImage first = Stripes(30, 20);
   first.local_table = GreyPalette(16);
-  ImageSpec second = Stripes(30, 20, 0, 0);
+  GifImage second = Stripes(30, 20, 0, 0);
   second.interlaced = true;
   second.data.sub_block_sizes = {1, 2};
   GifWriter gif;
@@ -248,7 +248,7 @@ TEST(GifWalker, CutAtEveryByte) {
 // Cut inside the header, the global table, the local table and the image data: the rows drawn
 // are a leading run of the picture's rows and the rest stays blank.
 TEST(GifWalker, CutsDrawLeadingRows) {
-  ImageSpec image = Stripes(40, 30);
+  GifImage image = Stripes(40, 30);
   image.local_table = GreyPalette(8);
   GifWriter gif;
   gif.Screen(40, 30, GreyPalette(4)).Image(image).Trailer();
@@ -292,9 +292,9 @@ TEST(GifWalker, CutsDrawLeadingRows) {
 // stream's end, or the program's end at a damaged signature or a lost colour table), and nothing
 // beyond the file is read; the sanitizer build checks every access on the way.
 TEST(GifWalker, RandomDamage) {
-  ImageSpec plain = Stripes(33, 21);
+  GifImage plain = Stripes(33, 21);
   plain.local_table = GreyPalette(32);
-  ImageSpec interlaced = Stripes(40, 17, 3, 2);
+  GifImage interlaced = Stripes(40, 17, 3, 2);
   interlaced.interlaced = true;
   interlaced.data.sub_block_sizes = {1, 5, 2};
   GifWriter gif;

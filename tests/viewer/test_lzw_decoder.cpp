@@ -36,7 +36,7 @@ ImageData WithCodeSize(int m, bool end_code = true) {
 }
 
 // A file of one image that fills its logical screen, with a global table.
-std::string OneImageFile(const ImageSpec& image, uint16_t screen_w = 0, uint16_t screen_h = 0) {
+std::string OneImageFile(const GifImage& image, uint16_t screen_w = 0, uint16_t screen_h = 0) {
   GifWriter gif;
   gif.Screen(screen_w ? screen_w : image.width, screen_h ? screen_h : image.height,
              GreyPalette(256));
@@ -45,7 +45,7 @@ std::string OneImageFile(const ImageSpec& image, uint16_t screen_w = 0, uint16_t
 }
 
 // The screen a centred picture of the logical screen size gives in a mode of mw x mh.
-Screen Expected(uint16_t mw, uint16_t mh, uint16_t sw, uint16_t sh, const ImageSpec& image) {
+Screen Expected(uint16_t mw, uint16_t mh, uint16_t sw, uint16_t sh, const GifImage& image) {
   Screen want(mw, mh);
   const uint16_t x0 = static_cast<uint16_t>((mw - std::min(sw, mw)) / 2);
   const uint16_t y0 = static_cast<uint16_t>((mh - std::min(sh, mh)) / 2);
@@ -68,7 +68,7 @@ TEST(LzwDecoder, CodeSizesSubBlocksAndInterlace) {
     }
   }
   for (const Case& c : cases) {
-    ImageSpec image;
+    GifImage image;
     image.width = 97;
     image.height = 61;  // 5,917 pixels: 8-bit noise reaches 12-bit codes
     image.pixels = NoisyPixels(image.width, image.height, c.bits, 7);
@@ -95,7 +95,7 @@ TEST(LzwDecoder, InterlacedRowOrder) {
     const std::vector<uint16_t> order = InterlacedRowOrder(height);
     for (uint16_t k = 0; k <= height; ++k) {
       const uint16_t width = 5;
-      ImageSpec image;
+      GifImage image;
       image.width = width;
       image.height = height;
       image.interlaced = true;
@@ -127,7 +127,7 @@ TEST(LzwDecoder, InterlacedRowOrder) {
 }
 
 TEST(LzwDecoder, FullTableWithoutClearCode) {
-  ImageSpec image;
+  GifImage image;
   image.width = 300;
   image.height = 190;
   image.pixels = NoisyPixels(image.width, image.height, 8, 11);
@@ -164,7 +164,7 @@ TEST(LzwDecoder, RawCodes) {
       {"string across rows", {4, 2, 6, 7, 5}, 2, 3, {2, 2, 2, 2, 2, 2}, kOneImage},
   };
   for (const Case& c : cases) {
-    ImageSpec image;
+    GifImage image;
     image.width = c.width;
     image.height = c.height;
     image.data.minimum_code_size = 2;
@@ -182,7 +182,7 @@ TEST(LzwDecoder, RawCodes) {
 // A table filled by one run without a clear code: code 4095 stands for 4,091 bytes, the longest
 // string of m = 2, and decodes.
 TEST(LzwDecoder, LongestStringOfTheTable) {
-  ImageSpec image;
+  GifImage image;
   image.width = 4092;
   image.height = 2046;
   image.data.minimum_code_size = 2;
@@ -210,7 +210,7 @@ TEST(LzwDecoder, MinimumCodeSizes) {
       {255, 8, kNoImage, false},
   };
   for (const Case& c : cases) {
-    ImageSpec image;
+    GifImage image;
     image.width = 50;
     image.height = 40;
     image.pixels = NoisyPixels(50, 40, 8, 3);
@@ -225,16 +225,16 @@ TEST(LzwDecoder, MinimumCodeSizes) {
 
 // Where the walker goes on after image data that ends unusually.
 TEST(LzwDecoder, EndsOfImageData) {
-  ImageSpec image;
+  GifImage image;
   image.width = 16;
   image.height = 9;
   image.pixels = NoisyPixels(16, 9, 4, 5);
   image.data.minimum_code_size = 4;
-  ImageSpec second = image;
+  GifImage second = image;
   second.pixels = MakePixels(16, 9, [](uint16_t x, uint16_t) { return x; });
 
   {  // No end code: drawn whole, the walker goes on after the terminator to the next image.
-    ImageSpec first = image;
+    GifImage first = image;
     first.data.end_code = false;
     GifWriter gif;
     gif.Screen(16, 9, GreyPalette(16)).Image(first).Image(second).Trailer();
@@ -245,7 +245,7 @@ TEST(LzwDecoder, EndsOfImageData) {
     EXPECT_EQ(CompareScreens(pc.ScreenNow(), Expected(320, 200, 16, 9, second)), "");
   }
   {  // No end code and data cut short: drawn as far as it goes.
-    ImageSpec first = image;
+    GifImage first = image;
     first.data.end_code = false;
     std::vector<uint8_t> half(image.pixels.begin(), image.pixels.begin() + 16 * 4 + 5);
     first.raw_data = EncodeImageData(half, WithCodeSize(4, false));
@@ -254,14 +254,14 @@ TEST(LzwDecoder, EndsOfImageData) {
     const std::string file = gif.Bytes();
     GifPc pc;
     EXPECT_EQ(pc.Walk(file), kOneImage);
-    ImageSpec drawn = image;
+    GifImage drawn = image;
     drawn.height = 4;
     drawn.pixels.resize(16 * 4);
     EXPECT_EQ(CompareScreens(pc.ScreenNow(), Expected(320, 200, 16, 9, drawn)), "");
   }
   {  // End code followed by more sub-blocks: the walker goes on one byte past the size byte
      // after the end code's sub-block, inside the extra data, where it meets a bad block type.
-    ImageSpec first = image;
+    GifImage first = image;
     first.data.sub_blocks_after_end = {std::string("\x07\x07\x07", 3), "more"};
     GifWriter gif;
     gif.Screen(16, 9, GreyPalette(16)).Image(first).Image(second).Trailer();
@@ -283,17 +283,17 @@ TEST(LzwDecoder, PlacementAndClipping) {
   struct Case {
     const char* name;
     uint16_t screen_w, screen_h;  // logical screen
-    ImageSpec image;
+    GifImage image;
     uint16_t mode_w, mode_h;
   };
   auto image = [](uint16_t left, uint16_t top, uint16_t w, uint16_t h) {
-    ImageSpec spec;
-    spec.left = left;
-    spec.top = top;
-    spec.width = w;
-    spec.height = h;
-    spec.pixels = NoisyPixels(w, h, 8, w * 31u + h);
-    return spec;
+    GifImage picture;
+    picture.left = left;
+    picture.top = top;
+    picture.width = w;
+    picture.height = h;
+    picture.pixels = NoisyPixels(w, h, 8, w * 31u + h);
+    return picture;
   };
   const Case cases[] = {
       {"641 x 400 in 800 x 600", 641, 400, image(0, 0, 641, 400), 800, 600},

@@ -108,7 +108,7 @@ TEST(ModeList, NoModeLeft) {
 }
 
 std::string StillFile(uint16_t w, uint16_t h, uint8_t colour) {
-  ImageSpec image;
+  GifImage image;
   image.width = w;
   image.height = h;
   image.pixels.assign(static_cast<size_t>(w) * h, colour);
@@ -182,7 +182,7 @@ TEST(ModeChoice, EntryOneWiderThanTheRowBuffer) {
   viewer::ReadOptions(pc.rt(), *pc.v);
   pc.BuildModes();
   ASSERT_EQ(Describe(pc.v->ModeList), "0x130 1600x1200");
-  ImageSpec image;
+  GifImage image;
   image.width = 1500;
   image.height = 20;
   image.pixels = MakePixels(1500, 20, [](uint16_t x, uint16_t y) { return (x + y) % 5 + 1; });

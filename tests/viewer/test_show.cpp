@@ -18,7 +18,7 @@ using torv_test::DrawImage;
 using torv_test::DrawSplash;
 using torv_test::ExpectedScreen;
 using torv_test::FourColourTile;
-using torv_test::ImageSpec;
+using torv_test::GifImage;
 using torv_test::Rgb;
 using torv_test::RunOptions;
 using torv_test::RunResult;
@@ -70,7 +70,7 @@ void ExpectScreens(const Show& show, const std::vector<ExpectedScreen>& want,
 
 // A still of the four colours in mode 0x13, drawn in the middle of the screen.
 ExpectedScreen VgaStill(const std::vector<Rgb>& colours, uint16_t logical_w = 2,
-                        uint16_t logical_h = 2, const ImageSpec& tile = FourColourTile()) {
+                        uint16_t logical_h = 2, const GifImage& tile = FourColourTile()) {
   ExpectedScreen screen(320, 200);
   DrawImage(screen, Centre(320, logical_w), Centre(200, logical_h), tile, colours);
   return screen;
@@ -136,7 +136,7 @@ TEST(Show, KeysFromRedirectedInput) {
   };
   const std::vector<Rgb> a = Colours(10);
   const std::vector<Rgb> b = Colours(20);
-  ImageSpec second = FourColourTile();
+  GifImage second = FourColourTile();
   second.pixels = {3, 3, 3, 3};
   const ExpectedScreen a1 = VgaStill(a);
   ExpectedScreen a2 = a1;
@@ -226,7 +226,7 @@ TEST(Show, ALoopingAnimationPlaysItsCountThenGoesOn) {
   for (const Case& c : cases) {
     Show show;
     const std::vector<Rgb> colours = Colours(30);
-    ImageSpec dark = FourColourTile();
+    GifImage dark = FourColourTile();
     dark.pixels = {0, 0, 0, 0};
     torv_test::GifWriter gif;
     gif.Screen(2, 2, colours).Loop(c.loop_count);

@@ -56,19 +56,19 @@ TEST(ShowFiles, TheSampleShowLeavesASnapshotPerImageAndOneOfTheSplash) {
 // An animation with most of what a file can hold: a comment, a loop extension, frame delays,
 // local and global tables, an interlaced image and one split into one-byte sub-blocks.
 std::string RichAnimation() {
-  using torv_test::ImageSpec;
+  using torv_test::GifImage;
   torv_test::GifWriter gif;
   gif.Screen(6, 5, torv_test::GreyPalette(4)).Comment({"made for the truncation test"}).Loop(2);
-  ImageSpec plain;
+  GifImage plain;
   plain.width = 6;
   plain.height = 5;
   for (int i = 0; i < 30; ++i) plain.pixels.push_back(static_cast<uint8_t>(i % 4));
   gif.GraphicControl(3).Image(plain);
-  ImageSpec laced = plain;
+  GifImage laced = plain;
   laced.interlaced = true;
   laced.local_table = torv_test::Colours(7);
   gif.GraphicControl(1).Image(laced);
-  ImageSpec split = torv_test::FourColourTile(2, 2);
+  GifImage split = torv_test::FourColourTile(2, 2);
   split.data.sub_block_sizes = {1};
   gif.Image(split);
   return gif.Trailer().Bytes();

@@ -374,7 +374,7 @@ TEST(ShowTiming, FrameDelaysCarryAcrossImagesAndFiles) {
   };
   using torv_test::GifWriter;
   const auto gif = [] { return GifWriter().Screen(2, 2, torv_test::Colours(1)); };
-  const torv_test::ImageSpec tile = torv_test::FourColourTile();
+  const torv_test::GifImage tile = torv_test::FourColourTile();
   const uint32_t splash = Ticks(1000);
   const Case cases[] = {
       {"no graphic control: delay 0 for every image",
