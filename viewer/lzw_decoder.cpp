@@ -19,6 +19,8 @@ constexpr uint16_t kWidestMask = kDictionaryEntries - 1;
 // The window of the common read: three bytes hold any code of up to 12 bits at bit offset 0-7.
 constexpr uint16_t kWindowBytes = 3;
 constexpr uint8_t kBitsPerByte = 8;
+// Strings up to this length are expanded in a fixed number of steps.
+constexpr uint32_t kShortString = 2;
 
 inline runtime::VmAddress PictureAddress(uint32_t offset) {
   return runtime::MakeVmAddress(kPictureUnit, offset);
@@ -130,18 +132,26 @@ class Decoder {
     return r;
   }
 
-  // Writes the string of code, last byte first, into out[0, length) and returns its first byte:
-  // the prefix chain gives the bytes from the last on, and after length - 1 steps it has reached
-  // the root code, whose byte is the first.
-  uint8_t Expand(uint32_t code, uint32_t length, uint8_t* out) const {
-    uint32_t c = code;
-    for (uint32_t i = length - 1; i > 0; --i) {
-      const LzwEntry entry = dict_[c];
-      out[i] = EntryLast(entry);
-      c = EntryPrefix(entry);
+  // Writes the string of the code whose entry is given, last byte first, into out[0, length) and
+  // returns its first byte: the prefix chain gives the bytes from the last on, and after length -
+  // 1 steps it has reached the root code, whose byte is the first. A root's prefix is itself, so
+  // the chain stays on the root once it gets there: short strings take a fixed number of steps
+  // whose positions stop at out[0], with no branch on the length, and longer ones loop.
+  uint32_t Expand(LzwEntry entry, uint32_t length, uint8_t* out) const {
+    if (length <= kShortString) {
+      for (uint32_t k = 0; k < kShortString; ++k) {
+        out[length > k ? length - 1 - k : 0] = EntryLast(entry);
+        entry = dict_[EntryPrefix(entry)];
+      }
+      return EntryLast(entry);
     }
-    out[0] = static_cast<uint8_t>(c);
-    return out[0];
+    for (uint32_t i = length - 1; i > 0; --i) {
+      out[i] = EntryLast(entry);
+      entry = dict_[EntryPrefix(entry)];
+    }
+    const uint8_t first = EntryLast(entry);
+    out[0] = first;
+    return first;
   }
 
   runtime::Runtime& rt_;
@@ -175,7 +185,8 @@ ImageEnd Decoder::Run(bool interlaced) {
   uint32_t mask = reset_mask;
   uint32_t next = end_code;
   uint32_t previous = d_.previous_code;
-  uint8_t previous_first = 0;  // the first byte of the previous code's string, once there is one
+  uint32_t previous_first = 0;  // the first byte of the previous code's string, once there is one
+  uint32_t previous_length = 0;  // its length
   uint32_t column = 0;
   uint32_t row = 0;
   uint32_t row_step = interlaced ? 8 : 1;
@@ -241,21 +252,21 @@ ImageEnd Decoder::Run(bool interlaced) {
     // the next code that byte is the previous string's own first byte, and the entry is made
     // before the code is expanded, since the code is that entry; otherwise after.
     const bool make_entry = next > end_code && next < kTableFull;
-    const LzwEntry previous_entry = dict_[previous];
     if (make_entry && code == next) {
-      dict_[next] = MakeLzwEntry(previous, EntryLength(previous_entry) + 1, previous_first);
+      dict_[next] = MakeLzwEntry(previous, previous_length + 1, static_cast<uint8_t>(previous_first));
     }
-    const uint32_t length = EntryLength(dict_[code]);
+    const LzwEntry entry = dict_[code];
+    const uint32_t length = EntryLength(entry);
     if (length > kOutputStackBytes) {
       result = ImageEnd::kBadData;
       break;
     }
-    const bool in_row = column + length <= show_width;
     // The common case: the whole string is visible in the current row, so it is written
-    // straight into ROW_BUFFER.
-    const uint8_t first = Expand(code, length, in_row ? row_buffer + column : stack);
+    // straight into ROW_BUFFER; otherwise it is built in the stack.
+    const bool visible = column + length <= show_width;
+    const uint32_t first = Expand(entry, length, visible ? row_buffer + column : stack);
     if (make_entry && code != next) {
-      dict_[next] = MakeLzwEntry(previous, EntryLength(previous_entry) + 1, first);
+      dict_[next] = MakeLzwEntry(previous, previous_length + 1, static_cast<uint8_t>(first));
     }
     if (next == mask && next < kWidestMask) {
       ++width;
@@ -264,7 +275,13 @@ ImageEnd Decoder::Run(bool interlaced) {
     if (next < kTableFull) ++next;
     previous = code;
     previous_first = first;
-    if (in_row) {
+    previous_length = length;
+    // A string that ends within the row: its visible part (all of it, some or none) is in
+    // ROW_BUFFER after at most one copy.
+    if (column + length <= pic_width) {
+      if (!visible && column < show_width) {
+        std::memcpy(row_buffer + column, stack, show_width - column);
+      }
       column += length;
       if (column == pic_width) row_done();
       continue;
