@@ -248,14 +248,14 @@ ImageEnd Decoder::Run(bool interlaced) {
       break;
     }
 
-    // The new entry is the previous string and the first byte of this one. For a code equal to
-    // the next code that byte is the previous string's own first byte, and the entry is made
-    // before the code is expanded, since the code is that entry; otherwise after.
+    // The new entry is the previous string and the first byte of this one. A code equal to the
+    // next code is that entry, whose last byte is the previous string's own first byte: it is
+    // expanded from the entry as made, and the same entry is stored after.
     const bool make_entry = next > end_code && next < kTableFull;
-    if (make_entry && code == next) {
-      dict_[next] = MakeLzwEntry(previous, previous_length + 1, static_cast<uint8_t>(previous_first));
-    }
-    const LzwEntry entry = dict_[code];
+    const LzwEntry entry =
+        code == next
+            ? MakeLzwEntry(previous, previous_length + 1, static_cast<uint8_t>(previous_first))
+            : dict_[code];
     const uint32_t length = EntryLength(entry);
     if (length > kOutputStackBytes) {
       result = ImageEnd::kBadData;
@@ -265,7 +265,7 @@ ImageEnd Decoder::Run(bool interlaced) {
     // straight into ROW_BUFFER; otherwise it is built in the stack.
     const bool visible = column + length <= show_width;
     const uint32_t first = Expand(entry, length, visible ? row_buffer + column : stack);
-    if (make_entry && code != next) {
+    if (make_entry) {
       dict_[next] = MakeLzwEntry(previous, previous_length + 1, static_cast<uint8_t>(first));
     }
     if (next == mask && next < kWidestMask) {
