@@ -73,7 +73,9 @@ class Decoder {
     const uint32_t available = data_end_ - pos;
     if (available >= kWindowBytes) {
       const uint8_t* p = runtime::VMREF(rt_, PictureAddress(pos), kWindowBytes);
-      return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+      // The first two bytes as one 16-bit value, which the compiler can load in one access.
+      const uint32_t low = static_cast<uint16_t>(p[0] | static_cast<uint32_t>(p[1]) << 8);
+      return low | static_cast<uint32_t>(p[2]) << 16;
     }
     const uint8_t* p = runtime::VMREF(rt_, PictureAddress(pos), static_cast<uint16_t>(available));
     return available == 2 ? p[0] | static_cast<uint32_t>(p[1]) << 8 : p[0];
