@@ -19,10 +19,20 @@ constexpr uint16_t kWidestMask = kDictionaryEntries - 1;
 // The window of the common read: three bytes hold any code of up to 12 bits at bit offset 0-7.
 constexpr uint16_t kWindowBytes = 3;
 constexpr uint8_t kBitsPerByte = 8;
+// Strings up to this length are expanded in a fixed number of steps.
+constexpr uint32_t kShortString = 2;
 
 inline runtime::VmAddress PictureAddress(uint32_t offset) {
   return runtime::MakeVmAddress(kPictureUnit, offset);
 }
+
+// The next code at which a code of this mask's width grows one bit: the mask itself, or never
+// (a value next never takes) once codes are 12 bits wide.
+constexpr uint32_t GrowthPoint(uint32_t mask) {
+  return mask < kWidestMask ? mask : kDictionaryEntries + 1;
+}
+// Bits 24-31 of an entry: its last byte.
+constexpr LzwEntry kEntryLastBits = 0xFF000000u;
 
 uint16_t Smaller(uint16_t a, int32_t b) {
   return b < a ? static_cast<uint16_t>(b) : a;
@@ -63,7 +73,9 @@ class Decoder {
     const uint32_t available = data_end_ - pos;
     if (available >= kWindowBytes) {
       const uint8_t* p = runtime::VMREF(rt_, PictureAddress(pos), kWindowBytes);
-      return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+      // The first two bytes as one 16-bit value, which the compiler can load in one access.
+      const uint32_t low = static_cast<uint16_t>(p[0] | static_cast<uint32_t>(p[1]) << 8);
+      return low | static_cast<uint32_t>(p[2]) << 16;
     }
     const uint8_t* p = runtime::VMREF(rt_, PictureAddress(pos), static_cast<uint16_t>(available));
     return available == 2 ? p[0] | static_cast<uint32_t>(p[1]) << 8 : p[0];
@@ -130,18 +142,25 @@ class Decoder {
     return r;
   }
 
-  // Writes the string of code, last byte first, into out[0, length) and returns its first byte:
-  // the prefix chain gives the bytes from the last on, and after length - 1 steps it has reached
-  // the root code, whose byte is the first.
-  uint8_t Expand(uint32_t code, uint32_t length, uint8_t* out) const {
-    uint32_t c = code;
-    for (uint32_t i = length - 1; i > 0; --i) {
-      const LzwEntry entry = dict_[c];
-      out[i] = EntryLast(entry);
-      c = EntryPrefix(entry);
+  // Writes the string of the code whose entry is given, last byte first, into out[0, length) and
+  // returns its first byte, in bits 24-31 as an entry holds its last byte: the prefix chain gives the bytes from the last on, and after length -
+  // 1 steps it has reached the root code, whose byte is the first. A root's prefix is itself, so
+  // the chain stays on the root once it gets there: short strings take a fixed number of steps
+  // whose positions stop at out[0], with no branch on the length, and longer ones loop.
+  uint32_t Expand(LzwEntry entry, uint32_t length, uint8_t* out) const {
+    if (length <= kShortString) {
+      for (uint32_t k = 0; k < kShortString; ++k) {
+        out[length > k ? length - 1 - k : 0] = EntryLast(entry);
+        entry = dict_[EntryPrefix(entry)];
+      }
+      return entry & kEntryLastBits;
     }
-    out[0] = static_cast<uint8_t>(c);
-    return out[0];
+    for (uint32_t i = length - 1; i > 0; --i) {
+      out[i] = EntryLast(entry);
+      entry = dict_[EntryPrefix(entry)];
+    }
+    out[0] = EntryLast(entry);
+    return entry & kEntryLastBits;
   }
 
   runtime::Runtime& rt_;
@@ -173,9 +192,13 @@ ImageEnd Decoder::Run(bool interlaced) {
   at.pos = v_.FILE_POS;
   uint32_t width = reset_width;
   uint32_t mask = reset_mask;
+  uint32_t grow_at = GrowthPoint(mask);  // the next code at which the width grows
   uint32_t next = end_code;
-  uint32_t previous = d_.previous_code;
-  uint8_t previous_first = 0;  // the first byte of the previous code's string, once there is one
+  // The entry the next code makes, but for its last byte: the previous code as prefix and its
+  // length + 1. The previous string's first byte, once there is one, stays where an entry keeps
+  // its last byte (bits 24-31), as does the first byte of each string expanded.
+  LzwEntry pending = MakeLzwEntry(d_.previous_code, 1, 0);
+  LzwEntry previous_first = 0;
   uint32_t column = 0;
   uint32_t row = 0;
   uint32_t row_step = interlaced ? 8 : 1;
@@ -190,8 +213,9 @@ ImageEnd Decoder::Run(bool interlaced) {
   uint8_t* const row_buffer = v_.ROW_BUFFER.data();
   uint8_t* const stack = d_.stack.data();
 
-  // The picture is complete: the row lies beyond the image and no pass follows.
-  auto complete = [&] { return row >= pic_height && pass_start == 0; };
+  // The picture is complete: the row lies beyond the image and no pass follows. It changes only
+  // when a row is done.
+  bool finished = row >= pic_height && pass_start == 0;
   // The row in ROW_BUFFER is complete: drawn when visible, then the next row of the pass, or the
   // first row of the next pass that starts inside the image.
   auto row_done = [&] {
@@ -206,6 +230,7 @@ ImageEnd Decoder::Run(bool interlaced) {
       row_step = 2 * pass_start;
       pass_start /= 2;
     }
+    finished = row >= pic_height && pass_start == 0;
   };
 
   ImageEnd result = ImageEnd::kFinished;
@@ -229,42 +254,49 @@ ImageEnd Decoder::Run(bool interlaced) {
       next = end_code;
       width = reset_width;
       mask = reset_mask;
+      grow_at = GrowthPoint(mask);
       continue;
     }
     if (code == end_code) break;
-    if (code > next || complete()) {
+    if (code > next || finished) {
       result = ImageEnd::kBadData;
       break;
     }
 
-    // The new entry is the previous string and the first byte of this one. For a code equal to
-    // the next code that byte is the previous string's own first byte, and the entry is made
-    // before the code is expanded, since the code is that entry; otherwise after.
+    // The new entry is the previous string and the first byte of this one. A code equal to the
+    // next code is that entry, whose last byte is the previous string's own first byte: it is
+    // expanded from the entry as made, and the same entry is stored after.
     const bool make_entry = next > end_code && next < kTableFull;
-    const LzwEntry previous_entry = dict_[previous];
-    if (make_entry && code == next) {
-      dict_[next] = MakeLzwEntry(previous, EntryLength(previous_entry) + 1, previous_first);
-    }
-    const uint32_t length = EntryLength(dict_[code]);
+    const LzwEntry entry =
+        code == next
+            ? pending | previous_first
+            : dict_[code];
+    const uint32_t length = EntryLength(entry);
     if (length > kOutputStackBytes) {
       result = ImageEnd::kBadData;
       break;
     }
-    const bool in_row = column + length <= show_width;
     // The common case: the whole string is visible in the current row, so it is written
-    // straight into ROW_BUFFER.
-    const uint8_t first = Expand(code, length, in_row ? row_buffer + column : stack);
-    if (make_entry && code != next) {
-      dict_[next] = MakeLzwEntry(previous, EntryLength(previous_entry) + 1, first);
+    // straight into ROW_BUFFER; otherwise it is built in the stack.
+    const bool visible = column + length <= show_width;
+    const LzwEntry first = Expand(entry, length, visible ? row_buffer + column : stack);
+    if (make_entry) {
+      dict_[next] = pending | first;
     }
-    if (next == mask && next < kWidestMask) {
+    if (next == grow_at) {
       ++width;
       mask = 2 * mask + 1;
+      grow_at = GrowthPoint(mask);
     }
     if (next < kTableFull) ++next;
-    previous = code;
+    pending = MakeLzwEntry(code, length + 1, 0);
     previous_first = first;
-    if (in_row) {
+    // A string that ends within the row: its visible part (all of it, some or none) is in
+    // ROW_BUFFER after at most one copy.
+    if (column + length <= pic_width) {
+      if (!visible && column < show_width) {
+        std::memcpy(row_buffer + column, stack, show_width - column);
+      }
       column += length;
       if (column == pic_width) row_done();
       continue;
@@ -274,7 +306,7 @@ ImageEnd Decoder::Run(bool interlaced) {
     // image 0 wide, are dropped.
     const uint8_t* bytes = stack;
     uint32_t count = pic_width == 0 ? 0 : length;
-    while (count > 0 && !complete()) {
+    while (count > 0 && !finished) {
       const uint32_t room = pic_width - column;
       const uint32_t run = count < room ? count : room;
       if (column < show_width) {
@@ -291,7 +323,7 @@ ImageEnd Decoder::Run(bool interlaced) {
   d_.next_code = static_cast<uint16_t>(next);
   d_.code_width = static_cast<uint8_t>(width);
   d_.code_mask = static_cast<uint16_t>(mask);
-  d_.previous_code = static_cast<uint16_t>(previous);
+  d_.previous_code = static_cast<uint16_t>(EntryPrefix(pending));
   d_.bit_offset = static_cast<uint8_t>(at.offset);
   d_.bits_left = static_cast<uint16_t>(at.left);
   d_.column = static_cast<uint16_t>(column);
