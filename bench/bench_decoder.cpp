@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_disk.h"
 #include "bench/pictures.h"
 #include "graphics/graphics.h"
 #include "platform/dos_files.h"
@@ -22,32 +23,8 @@
 
 namespace {
 
-// A temporary directory holding the file, the current directory while the benchmark runs.
-class BenchDisk {
- public:
-  BenchDisk(const std::string& name, const std::string& bytes) {
-    char dir[] = "/tmp/torv-bench-XXXXXX";
-    if (mkdtemp(dir) != nullptr) path_ = dir;
-    old_cwd_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(path_);
-    if (std::FILE* file = std::fopen(name.c_str(), "wb")) {
-      std::fwrite(bytes.data(), 1, bytes.size(), file);
-      std::fclose(file);
-    }
-  }
-  ~BenchDisk() {
-    std::filesystem::current_path(old_cwd_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-
- private:
-  std::string path_;
-  std::string old_cwd_;
-};
-
 void WalkFile(benchmark::State& state, const std::string& bytes, int64_t pixels) {
-  BenchDisk disk("PIC.GIF", bytes);
+  const torv_bench::BenchDisk disk("PIC.GIF", bytes.data(), bytes.size());
   platform::MachineConfig config;
   auto pc = std::make_unique<platform::Machine>(config);
   auto rt = std::make_unique<runtime::Runtime>(*pc);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_disk.h"
 #include "platform/machine.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"
@@ -21,35 +22,16 @@ namespace {
 
 constexpr uint32_t kFileBytes = 16u << 20;
 
-// A temporary directory holding DATA.BIN, the current directory while the benchmark runs.
-class BenchDisk {
- public:
-  BenchDisk() {
-    char name[] = "/tmp/torv-bench-XXXXXX";
-    if (mkdtemp(name) != nullptr) path_ = name;
-    old_cwd_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(path_);
-    std::vector<uint8_t> bytes(kFileBytes);
-    for (uint32_t i = 0; i < kFileBytes; ++i) bytes[i] = static_cast<uint8_t>(i * 131u ^ (i >> 9));
-    std::FILE* file = std::fopen("DATA.BIN", "wb");
-    if (file != nullptr) {
-      std::fwrite(bytes.data(), 1, bytes.size(), file);
-      std::fclose(file);
-    }
-  }
-  ~BenchDisk() {
-    std::filesystem::current_path(old_cwd_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-
- private:
-  std::string path_;
-  std::string old_cwd_;
-};
+// The file read: 16 MiB of bytes that differ from their neighbours.
+std::vector<uint8_t> DataBytes() {
+  std::vector<uint8_t> bytes(kFileBytes);
+  for (uint32_t i = 0; i < kFileBytes; ++i) bytes[i] = static_cast<uint8_t>(i * 131u ^ (i >> 9));
+  return bytes;
+}
 
 void BM_VmrefThreeBytesAtEveryOffset(benchmark::State& state) {
-  BenchDisk disk;
+  const std::vector<uint8_t> bytes = DataBytes();
+  const torv_bench::BenchDisk disk("DATA.BIN", bytes.data(), bytes.size());
   platform::MachineConfig config;
   auto pc = std::make_unique<platform::Machine>(config);
   auto rt = std::make_unique<runtime::Runtime>(*pc);
@@ -72,8 +54,7 @@ void BM_VmrefThreeBytesAtEveryOffset(benchmark::State& state) {
 // The same reads from a flat array of the same data: the rate the paged view is measured
 // against (its 3-byte access should reach at least a quarter of it).
 void BM_FlatArrayThreeBytesAtEveryOffset(benchmark::State& state) {
-  std::vector<uint8_t> bytes(kFileBytes);
-  for (uint32_t i = 0; i < kFileBytes; ++i) bytes[i] = static_cast<uint8_t>(i * 131u ^ (i >> 9));
+  const std::vector<uint8_t> bytes = DataBytes();
   uint32_t sum = 0;
   for (auto _ : state) {
     for (uint32_t offset = 0; offset + 3 <= kFileBytes; ++offset) {
