@@ -85,11 +85,24 @@ TEST(HostileShow, EntriesWhereAPictureIsExpected) {
 }
 
 TEST(HostileShow, UnreadableByPermissions) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   TempDir dir;
   dir.Write("X.GIF", ReadSample("anim.gif"));
+  dir.Write("NOSPLASH.STN", "");
   chmod((dir.path() + "/X.GIF").c_str(), 0);
-  const RunResult r = Show(dir, {"X", "0"});
+  RunOptions options;
+  options.cwd = dir.path();
+  options.env = {{"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}};
+  if (geteuid() == 0) {
+    // Permissions do not bind the superuser: the run is made as the user nobody, which must be
+    // able to reach the directory and the binary (a first run without arguments shows it can).
+    chmod(dir.path().c_str(), 0755);
+    options.unprivileged = true;
+    const RunResult probe = RunTorv({}, options);
+    if (probe.exit_code != 0 || probe.err != "File name is required.\r\n") {
+      GTEST_SKIP() << "the user nobody cannot run torv here (have exit " << probe.exit_code << ")";
+    }
+  }
+  const RunResult r = RunTorv({"X", "0"}, options);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, kNotFound) << "have err \"" << Visible(r.err) << "\"";
 }

@@ -233,6 +233,8 @@ int TestPc::RunToExit(const std::function<void()>& body) {
 
 namespace {
 
+constexpr char kSetpriv[] = "/usr/bin/setpriv";
+
 RunResult RunBinary(const char* binary, const std::vector<std::string>& args,
                     const RunOptions& options) {
   int in_pipe[2] = {-1, -1}, out_file = TempFile(), err_file = TempFile();
@@ -260,7 +262,11 @@ RunResult RunBinary(const char* binary, const std::vector<std::string>& args,
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> argv_strings{binary};
+  std::vector<std::string> argv_strings;
+  if (options.unprivileged) {
+    argv_strings = {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  argv_strings.emplace_back(binary);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
@@ -288,7 +294,8 @@ RunResult RunBinary(const char* binary, const std::vector<std::string>& args,
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, binary, &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid, options.unprivileged ? kSetpriv : binary, &actions,
+                                  nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (in_file >= 0) close(in_file);
   if (in_pipe[0] >= 0) close(in_pipe[0]);

@@ -129,6 +129,9 @@ struct RunOptions {
   std::string stdout_path;
   bool stdout_append = false;
   bool stderr_to_stdout = false;
+  // Run as the unprivileged user nobody (uid and gid 65534, no groups) through setpriv, so that
+  // file permissions bind also when the suite runs as root.
+  bool unprivileged = false;
 };
 
 // Runs the torv binary with args; its standard input is a pipe (or a file) holding stdin_bytes.
