@@ -10,16 +10,9 @@
 
 #include <cstdint>
 
-namespace runtime {
-struct Runtime;
-}
-namespace graphics {
-struct Graphics;
-}
+#include "viewer/data_areas.h"
 
 namespace viewer {
-
-struct ViewerState;
 
 inline constexpr uint8_t kExtensionIntroducer = 0x21;
 inline constexpr uint8_t kImageSeparator = 0x2C;

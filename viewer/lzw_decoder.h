@@ -10,16 +10,9 @@
 
 #include <cstdint>
 
-namespace runtime {
-struct Runtime;
-}
-namespace graphics {
-struct Graphics;
-}
+#include "viewer/data_areas.h"
 
 namespace viewer {
-
-struct ViewerState;
 
 // Centring, once per file after the mode choice: SHOW_WIDTH, SHOW_HEIGHT = the logical screen
 // (PIC_WIDTH, PIC_HEIGHT) cut to the mode (MODE_WIDTH, MODE_HEIGHT); X_OFFSET, Y_OFFSET = half

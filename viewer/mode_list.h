@@ -4,16 +4,10 @@
 
 #include <cstdint>
 
-namespace runtime {
-struct Runtime;
-}
-namespace graphics {
-struct Graphics;
-}
+#include "viewer/data_areas.h"
 
 namespace viewer {
 
-struct ViewerState;
 struct ModeList;
 
 inline constexpr uint16_t kVgaMode = 0x13;

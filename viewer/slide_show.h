@@ -8,16 +8,9 @@
 
 #include <cstdint>
 
-namespace runtime {
-struct Runtime;
-}
-namespace graphics {
-struct Graphics;
-}
+#include "viewer/data_areas.h"
 
 namespace viewer {
-
-struct ViewerState;
 
 // The steps of a show once its first file has been found.
 enum class ShowStep : uint8_t {

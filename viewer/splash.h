@@ -5,16 +5,9 @@
 #include <array>
 #include <cstdint>
 
-namespace runtime {
-struct Runtime;
-}
-namespace graphics {
-struct Graphics;
-}
+#include "viewer/data_areas.h"
 
 namespace viewer {
-
-struct ViewerState;
 
 // The marker file: when it can be opened (as unit 2, from the current directory), the show ends
 // in text mode without the splash.
