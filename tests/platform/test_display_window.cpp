@@ -87,13 +87,7 @@ bool Have(const char* tool) {
 }
 
 std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
+  std::string out = torv_test::ShellOutput(command);
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }

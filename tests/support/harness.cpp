@@ -332,6 +332,17 @@ RunResult RunProbe(const std::vector<std::string>& args, const RunOptions& optio
   return RunBinary(TORV_PROBE, args, options);
 }
 
+std::string ShellOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
 std::string Visible(const std::string& bytes) {
   std::string shown;
   for (unsigned char c : bytes) {

@@ -142,4 +142,7 @@ RunResult RunProbe(const std::vector<std::string>& args, const RunOptions& optio
 // Bytes shown visibly in failure messages: control characters as \xNN.
 std::string Visible(const std::string& bytes);
 
+// What a shell command writes to its standard output (empty when it cannot be run).
+std::string ShellOutput(const std::string& command);
+
 }  // namespace torv_test

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/harness.h"
+
 namespace torv_test {
 
 namespace {
@@ -42,15 +44,7 @@ int TmuxSession::Run(const std::string& args) const {
 }
 
 std::string TmuxSession::Output(const std::string& args) const {
-  const std::string command = "tmux -L " + socket_ + " " + args + " 2>/dev/null";
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
+  return ShellOutput("tmux -L " + socket_ + " " + args + " 2>/dev/null");
 }
 
 void TmuxSession::Keys(const std::string& keys) const {
