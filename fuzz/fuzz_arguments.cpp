@@ -13,62 +13,29 @@
 
 #include "fuzz/fuzz_support.h"
 #include "runtime/console/arg_parser.h"
+#include "tests/support/every_kind_arguments.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-using runtime::DataArgument;
 using runtime::FrameArgument;
 using runtime::TypeCode;
 
-struct Vars {
-  std::array<uint8_t, 5> z5;
-  uint16_t u2;
-  uint8_t b1;
-  std::array<uint8_t, 5> c5;
-  uint8_t u1;
-  uint32_t u4;
-  int16_t i2;
-  int8_t i1;
-  int32_t i4;
-  std::array<uint8_t, 3> i3;
-  std::array<uint8_t, 4> b4;
-  uint16_t c5l_length;
-  std::array<uint8_t, 5> c5l;
-  uint16_t z5l_length;
-  std::array<uint8_t, 5> z5l;
-  uint16_t u8l_length;
-  std::array<uint8_t, 8> u8l;
-  uint16_t f2;
-  std::array<uint8_t, 60> u60;
-  uint16_t wide;
-};
+using Vars = torv_test::EveryKindVars;
 
 constexpr uint32_t kFrameBytes = 64;
 constexpr uint32_t kFramePointer = 32;
 
-constexpr std::array kDeclarations{
-    DataArgument("Z5", offsetof(Vars, z5), TypeCode::kZeroEnded, 5),
-    DataArgument("U2", offsetof(Vars, u2), TypeCode::kUnsigned, 2),
-    DataArgument("B1", offsetof(Vars, b1), TypeCode::kBoolean, 1),
-    DataArgument("C5", offsetof(Vars, c5), TypeCode::kCharacter, 5),
-    DataArgument("U1", offsetof(Vars, u1), TypeCode::kUnsigned, 1),
-    DataArgument("U4", offsetof(Vars, u4), TypeCode::kUnsigned, 4),
-    DataArgument("I2", offsetof(Vars, i2), TypeCode::kSigned, 2),
-    DataArgument("I1", offsetof(Vars, i1), TypeCode::kSigned, 1),
-    DataArgument("I4", offsetof(Vars, i4), TypeCode::kSigned, 4),
-    DataArgument("I3", offsetof(Vars, i3), TypeCode::kSigned, 3),
-    DataArgument("B4", offsetof(Vars, b4), TypeCode::kBoolean, 4),
-    DataArgument("C5L", offsetof(Vars, c5l), TypeCode::kCharacter, 5, true),
-    DataArgument("Z5L", offsetof(Vars, z5l), TypeCode::kZeroEnded, 5, true),
-    DataArgument("U8L", offsetof(Vars, u8l), TypeCode::kUnsigned, 8, true),
-    DataArgument("F2", offsetof(Vars, f2), TypeCode::kF, 2),
-    DataArgument("U60", offsetof(Vars, u60), TypeCode::kUnsigned, 60),
-    DataArgument("W|WIDE|MAXW", offsetof(Vars, wide), TypeCode::kUnsigned, 2),
-    // Frame variables: one inside the frame, one that runs off its end.
-    FrameArgument("FR", -8, TypeCode::kZeroEnded, 8),
-    FrameArgument("FO", 28, TypeCode::kCharacter, 8),
-};
+// The table of every kind of variable, and two frame variables: one inside the frame, one that
+// runs off its end.
+constexpr auto kDeclarations = [] {
+  constexpr size_t kData = torv_test::kEveryKindArguments.size();
+  std::array<runtime::ArgumentDeclaration, kData + 2> all{};
+  for (size_t i = 0; i < kData; ++i) all[i] = torv_test::kEveryKindArguments[i];
+  all[kData] = FrameArgument("FR", -8, TypeCode::kZeroEnded, 8);
+  all[kData + 1] = FrameArgument("FO", 28, TypeCode::kCharacter, 8);
+  return all;
+}();
 constexpr uint16_t kTableBytes = runtime::ArgumentTableBytes("TEST", kDeclarations);
 constexpr auto kTable = runtime::BuildArgumentTable<kTableBytes>("TEST", kDeclarations);
 

@@ -10,6 +10,7 @@
 #include "platform/real_memory.h"
 #include "runtime/console/arg_parser.h"
 #include "runtime/console/startup.h"
+#include "tests/support/every_kind_arguments.h"
 #include "tests/support/harness.h"
 #include "tests/support/hex.h"
 
@@ -21,52 +22,8 @@ using runtime::TypeCode;
 using torv_test::TestPc;
 using torv_test::Visible;
 
-// The variables of the test program. Each length word sits right before its variable.
-struct Vars {
-  std::array<uint8_t, 5> z5;    // Z5: positional 1
-  uint16_t u2;                  // U2: positional 2
-  uint8_t b1;                   // B1: positional 3
-  std::array<uint8_t, 5> c5;    // C5: positional 4
-  uint8_t u1;                   // U1
-  uint32_t u4;                  // U4
-  int16_t i2;                   // I2
-  int8_t i1;                    // I1
-  int32_t i4;                   // I4
-  std::array<uint8_t, 3> i3;    // I3: an odd size
-  std::array<uint8_t, 4> b4;    // B4
-  uint16_t c5l_length;
-  std::array<uint8_t, 5> c5l;   // C5L: C with the length word
-  uint16_t z5l_length;
-  std::array<uint8_t, 5> z5l;   // Z5L: Z with the length word
-  uint16_t u8l_length;
-  std::array<uint8_t, 8> u8l;   // U8L: U with the length word (receives the width)
-  uint16_t f2;                  // F2: a type that stores nothing
-  std::array<uint8_t, 60> u60;  // U60: room for the largest number a tail holds
-  uint16_t wide;                // W|WIDE|MAXW: three names
-};
-static_assert(offsetof(Vars, c5l) == offsetof(Vars, c5l_length) + 2);
-static_assert(offsetof(Vars, z5l) == offsetof(Vars, z5l_length) + 2);
-static_assert(offsetof(Vars, u8l) == offsetof(Vars, u8l_length) + 2);
-
-constexpr std::array kDeclarations{
-    DataArgument("Z5", offsetof(Vars, z5), TypeCode::kZeroEnded, 5),
-    DataArgument("U2", offsetof(Vars, u2), TypeCode::kUnsigned, 2),
-    DataArgument("B1", offsetof(Vars, b1), TypeCode::kBoolean, 1),
-    DataArgument("C5", offsetof(Vars, c5), TypeCode::kCharacter, 5),
-    DataArgument("U1", offsetof(Vars, u1), TypeCode::kUnsigned, 1),
-    DataArgument("U4", offsetof(Vars, u4), TypeCode::kUnsigned, 4),
-    DataArgument("I2", offsetof(Vars, i2), TypeCode::kSigned, 2),
-    DataArgument("I1", offsetof(Vars, i1), TypeCode::kSigned, 1),
-    DataArgument("I4", offsetof(Vars, i4), TypeCode::kSigned, 4),
-    DataArgument("I3", offsetof(Vars, i3), TypeCode::kSigned, 3),
-    DataArgument("B4", offsetof(Vars, b4), TypeCode::kBoolean, 4),
-    DataArgument("C5L", offsetof(Vars, c5l), TypeCode::kCharacter, 5, true),
-    DataArgument("Z5L", offsetof(Vars, z5l), TypeCode::kZeroEnded, 5, true),
-    DataArgument("U8L", offsetof(Vars, u8l), TypeCode::kUnsigned, 8, true),
-    DataArgument("F2", offsetof(Vars, f2), TypeCode::kF, 2),
-    DataArgument("U60", offsetof(Vars, u60), TypeCode::kUnsigned, 60),
-    DataArgument("W|WIDE|MAXW", offsetof(Vars, wide), TypeCode::kUnsigned, 2),
-};
+using Vars = torv_test::EveryKindVars;
+constexpr auto kDeclarations = torv_test::kEveryKindArguments;
 static_assert(runtime::ArgumentDeclarationsValid("TEST", kDeclarations));
 constexpr uint16_t kTableBytes = runtime::ArgumentTableBytes("TEST", kDeclarations);
 constexpr auto kTable = runtime::BuildArgumentTable<kTableBytes>("TEST", kDeclarations);
