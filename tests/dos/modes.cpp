@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dos/platform/machine.h"
+#include "dos/program_areas.h"
 #include "graphics/graphics.h"
 #include "graphics/vesa_modes.h"
 #include "platform/dos_files.h"
@@ -17,26 +18,12 @@
 #include "viewer/viewer.h"
 
 extern "C" {
-uint16_t torv_psp_segment;
-using Constructor = void (*)();
-extern Constructor __init_array_start[];
-extern Constructor __init_array_end[];
-[[noreturn]] void TorvStart();
+uint16_t torv_psp_segment;  // saved by dos/startup.S
 }
 
 namespace {
 
-platform::Machine machine;
-runtime::Runtime runtime_area(machine);
-graphics::Graphics graphics_area(runtime_area);
-viewer::ViewerState viewer_state;
 std::array<graphics::VideoMode, 64> adapter_modes{};
-
-uint16_t DataSegment() {
-  uint16_t segment;
-  asm("movw %%ds, %w0" : "=r"(segment));
-  return segment;
-}
 
 char* Decimal(char* at, uint16_t value) {
   char digits[5];
@@ -73,9 +60,7 @@ void WriteMode(const char* label, const graphics::VideoMode& m) {
 }  // namespace
 
 extern "C" void TorvStart() {
-  for (Constructor* c = __init_array_start; c != __init_array_end; ++c) (*c)();
-  machine.data_segment = DataSegment();
-  machine.psp_segment = torv_psp_segment;
+  BeginProgram();
   uint16_t count = 0;
   graphics::ListVesaModes(graphics_area, adapter_modes.data(), &count, adapter_modes.size(), 1,
                           32);
