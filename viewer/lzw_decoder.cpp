@@ -22,15 +22,10 @@ constexpr uint8_t kBitsPerByte = 8;
 // Strings up to this length are expanded in a fixed number of steps.
 constexpr uint32_t kShortString = 2;
 
-inline runtime::VmAddress PictureAddress(uint32_t offset) {
-  return runtime::MakeVmAddress(kPictureUnit, offset);
-}
-
-// The next code at which a code of this mask's width grows one bit: the mask itself, or never
-// (a value next never takes) once codes are 12 bits wide.
-constexpr uint32_t GrowthPoint(uint32_t mask) {
-  return mask < kWidestMask ? mask : kDictionaryEntries + 1;
-}
+// The picture's address of a file offset. Every offset read lies below the data's end, at most
+// 2^25, so it needs no cut to the offset bits.
+constexpr runtime::VmAddress kPictureBase = runtime::MakeVmAddress(kPictureUnit, 0);
+inline runtime::VmAddress PictureAddress(uint32_t offset) { return kPictureBase | offset; }
 // Bits 24-31 of an entry: its last byte.
 constexpr LzwEntry kEntryLastBits = 0xFF000000u;
 
@@ -38,12 +33,13 @@ uint16_t Smaller(uint16_t a, int32_t b) {
   return b < a ? static_cast<uint16_t>(b) : a;
 }
 
-// Where the next unread bit of the code stream is: the byte at pos, bit offset 0-7 in it, and the
-// unread bits of the current sub-block counted from there.
+// Where the next unread bit of the code stream is, counted in bits from the file's start (files
+// hold at most 2^25 bytes, so bit positions fit 28 bits), and where the current sub-block's data
+// ends, in the same count: its unread bits are block_end - bit. A sub-block ends on a byte
+// boundary, so bit is a whole byte's position whenever none is left.
 struct BitPosition {
-  uint32_t pos = 0;
-  uint32_t offset = 0;
-  uint32_t left = 0;
+  uint32_t bit = 0;
+  uint32_t block_end = 0;
 };
 
 // A code read, or none when the image data ended first.
@@ -53,65 +49,90 @@ struct CodeRead {
   bool ok = false;
 };
 
+// Where the picture's rows stand: the row being assembled and the interlace passes still to come.
+// They change once a row, out of the per-code path.
+struct RowOrder {
+  uint32_t row = 0;
+  uint32_t step = 0;        // 1, or 8, 4, 2 for the interlace passes
+  uint32_t pass_start = 0;  // 4, 2, 1, or 0 when no pass follows
+  // The picture is complete: the row lies beyond the image and no pass follows.
+  bool finished = false;
+};
+
 // The decoder of one image. Its registers live in locals of Run while it runs, out of reach of
 // the calls it makes (VMREF, PutByteRow), so they stay in registers; they are stored in
 // DecoderState and FILE_POS when it returns, so a caller sees where decoding stopped.
+struct CodeStream;
+
 class Decoder {
  public:
   Decoder(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v)
       : rt_(rt), g_(g), v_(v), d_(v.decoder), dict_(v.decoder.dictionary.data()),
-        data_end_(v.decoder.data_end) {}
+        data_end_(v.decoder.data_end), pic_width_(v.PIC_WIDTH), pic_height_(v.PIC_HEIGHT),
+        show_width_(v.SHOW_WIDTH), show_height_(v.SHOW_HEIGHT),
+        row_buffer_(v.ROW_BUFFER.data()) {}
 
   ImageEnd Run(bool interlaced);
 
  private:
+  friend struct CodeStream;
+
   uint8_t Byte(uint32_t offset) { return *runtime::VMREF(rt_, PictureAddress(offset), 1); }
 
   // Up to three bytes from pos as a little-endian window; bytes at or beyond the data's end are
   // not read and count as 0 (the code's own bits always lie before it).
   uint32_t Window(uint32_t pos) {
     const uint32_t available = data_end_ - pos;
-    if (available >= kWindowBytes) {
-      const uint8_t* p = runtime::VMREF(rt_, PictureAddress(pos), kWindowBytes);
-      // The first two bytes as one 16-bit value, which the compiler can load in one access.
-      const uint32_t low = static_cast<uint16_t>(p[0] | static_cast<uint32_t>(p[1]) << 8);
-      return low | static_cast<uint32_t>(p[2]) << 16;
-    }
+    if (available >= kWindowBytes) return FullWindow(pos);
     const uint8_t* p = runtime::VMREF(rt_, PictureAddress(pos), static_cast<uint16_t>(available));
     return available == 2 ? p[0] | static_cast<uint32_t>(p[1]) << 8 : p[0];
   }
+  // Three bytes from pos, all before the data's end.
+  uint32_t FullWindow(uint32_t pos) {
+    const uint8_t* p = runtime::VMREF(rt_, PictureAddress(pos), kWindowBytes);
+    // The first two bytes as one 16-bit value, which the compiler can load in one access.
+    const uint32_t low = static_cast<uint16_t>(p[0] | static_cast<uint32_t>(p[1]) << 8);
+    return low | static_cast<uint32_t>(p[2]) << 16;
+  }
 
-  // The size byte at b.pos opens the next sub-block. False when the image data has ended: a size
+  // The last bit position a code may end at to be read by the common path: inside the current
+  // sub-block, and early enough that its three-byte window lies before the data's end (a code
+  // ending at or before bit 8 * (end - 2) starts in a byte at most end - 3).
+  uint32_t FastEnd(const BitPosition& b) const {
+    const uint32_t window_end = data_end_ >= 2 ? kBitsPerByte * (data_end_ - 2) : 0;
+    return b.block_end < window_end ? b.block_end : window_end;
+  }
+
+  // The size byte at b.bit opens the next sub-block. False when the image data has ended: a size
   // byte of 0, or the file's end. A sub-block that the file's end cuts holds only the bytes the
   // file has.
   bool OpenSubBlock(BitPosition& b) {
-    if (b.pos >= data_end_) return false;
-    const uint8_t size = Byte(b.pos);
+    const uint32_t pos = b.bit / kBitsPerByte;
+    if (pos >= data_end_) return false;
+    const uint8_t size = Byte(pos);
     if (size == 0) return false;
-    const uint32_t available = data_end_ - b.pos - 1;
+    const uint32_t available = data_end_ - pos - 1;
     if (available == 0) return false;
-    ++b.pos;
-    b.left = kBitsPerByte * (size < available ? size : available);
+    b.bit = kBitsPerByte * (pos + 1);
+    b.block_end = b.bit + kBitsPerByte * (size < available ? size : available);
     return true;
   }
 
-  // A code at a sub-block's end: a new sub-block is opened first when none is left, and a code
-  // that runs past the end of its sub-block gathers its bits byte by byte from the sub-blocks
-  // that follow, passing over their size bytes, so it is read as the concatenated stream defines
-  // it however short the following sub-blocks are. Not ok when the image data ends first; the
-  // incomplete code is dropped.
-  CodeRead ReadCodeAtEdge(BitPosition b, uint32_t width, uint32_t mask) {
+  // A code the common path does not read: a new sub-block is opened first when none is left, a
+  // code near the data's end is read through a shorter window, and a code that runs past the end
+  // of its sub-block gathers its bits byte by byte from the sub-blocks that follow, passing over
+  // their size bytes, so it is read as the concatenated stream defines it however short the
+  // following sub-blocks are. Not ok when the image data ends first; the incomplete code is
+  // dropped.
+  [[gnu::noinline]] CodeRead ReadCodeAtEdge(BitPosition b, uint32_t width, uint32_t mask) {
     CodeRead r;
-    if (b.left == 0 && !OpenSubBlock(b)) {
+    if (b.bit == b.block_end && !OpenSubBlock(b)) {
       r.at = b;
       return r;
     }
-    if (b.left >= width) {
-      r.code = (Window(b.pos) >> b.offset) & mask;
-      const uint32_t bits = b.offset + width;
-      b.pos += bits / kBitsPerByte;
-      b.offset = bits % kBitsPerByte;
-      b.left -= width;
+    if (b.block_end - b.bit >= width) {
+      r.code = (Window(b.bit / kBitsPerByte) >> (b.bit % kBitsPerByte)) & mask;
+      b.bit += width;
       r.at = b;
       r.ok = true;
       return r;
@@ -119,22 +140,19 @@ class Decoder {
     uint32_t value = 0;
     uint32_t have = 0;
     while (have < width) {
-      if (b.left == 0 && !OpenSubBlock(b)) {
+      if (b.bit == b.block_end && !OpenSubBlock(b)) {
         r.at = b;
         return r;
       }
-      // left > 0 reaches to the end of a byte, so the whole rest of this byte is data.
-      const uint32_t available = kBitsPerByte - b.offset;
+      // Unread bits of a sub-block reach to the end of a byte, so the whole rest of this byte is
+      // data.
+      const uint32_t offset = b.bit % kBitsPerByte;
+      const uint32_t available = kBitsPerByte - offset;
       const uint32_t wanted = width - have;
       const uint32_t take = available < wanted ? available : wanted;
-      value |= ((Byte(b.pos) >> b.offset) & ((1u << take) - 1)) << have;
+      value |= ((Byte(b.bit / kBitsPerByte) >> offset) & ((1u << take) - 1)) << have;
       have += take;
-      b.left -= take;
-      b.offset += take;
-      if (b.offset == kBitsPerByte) {
-        b.offset = 0;
-        ++b.pos;
-      }
+      b.bit += take;
     }
     r.code = value;
     r.at = b;
@@ -143,24 +161,86 @@ class Decoder {
   }
 
   // Writes the string of the code whose entry is given, last byte first, into out[0, length) and
-  // returns its first byte, in bits 24-31 as an entry holds its last byte: the prefix chain gives the bytes from the last on, and after length -
-  // 1 steps it has reached the root code, whose byte is the first. A root's prefix is itself, so
-  // the chain stays on the root once it gets there: short strings take a fixed number of steps
-  // whose positions stop at out[0], with no branch on the length, and longer ones loop.
-  uint32_t Expand(LzwEntry entry, uint32_t length, uint8_t* out) const {
+  // returns its first byte, in bits 24-31 as an entry holds its last byte: the prefix chain gives
+  // the bytes from the last on, and after length - 1 steps it has reached the root code, whose
+  // byte is the first. A string of one byte is a root, whose prefix is itself, so strings of one
+  // and two bytes take the same two stores and one step, with no branch on the length; longer
+  // ones loop.
+  static uint32_t Expand(const LzwEntry* dict, LzwEntry entry, uint32_t length, uint8_t* out) {
     if (length <= kShortString) {
-      for (uint32_t k = 0; k < kShortString; ++k) {
-        out[length > k ? length - 1 - k : 0] = EntryLast(entry);
-        entry = dict_[EntryPrefix(entry)];
-      }
-      return entry & kEntryLastBits;
+      out[length - 1] = EntryLast(entry);
+      const LzwEntry up = dict[EntryPrefix(entry)];
+      out[0] = EntryLast(up);
+      return up & kEntryLastBits;
     }
     for (uint32_t i = length - 1; i > 0; --i) {
       out[i] = EntryLast(entry);
-      entry = dict_[EntryPrefix(entry)];
+      entry = dict[EntryPrefix(entry)];
     }
     out[0] = EntryLast(entry);
     return entry & kEntryLastBits;
+  }
+
+  // The columns of the row being assembled that reach the screen: SHOW_WIDTH on a row above
+  // SHOW_HEIGHT, none below it.
+  uint32_t VisibleColumns(const RowOrder& rows) const {
+    return rows.row < show_height_ ? show_width_ : 0;
+  }
+
+  // The row in ROW_BUFFER is complete: drawn when visible, then the next row of the pass, or the
+  // first row of the next pass that starts inside the image, and whether the picture is then
+  // complete.
+  void RowDone(RowOrder& rows) {
+    if (rows.row < show_height_) {
+      graphics::PutByteRow(g_, v_.FRAME_LEFT, static_cast<uint16_t>(v_.FRAME_TOP + rows.row),
+                           row_buffer_, static_cast<uint16_t>(show_width_));
+    }
+    rows.row += rows.step;
+    while (rows.row >= pic_height_ && rows.pass_start != 0) {
+      rows.row = rows.pass_start;
+      rows.step = 2 * rows.pass_start;
+      rows.pass_start /= 2;
+    }
+    rows.finished = rows.row >= pic_height_ && rows.pass_start == 0;
+  }
+
+  // A string the common path does not place: one that reaches the end of the visible columns or
+  // of the row. Its bytes are in ROW_BUFFER when they all fit the visible columns, else in the
+  // stack; they are emitted in runs that end at row ends, the visible part of each run going to
+  // ROW_BUFFER. Pixels after the last row of the last pass, and every pixel of an image 0 wide,
+  // are dropped. Returns the new column.
+  [[gnu::noinline]] uint32_t PlaceString(RowOrder& rows, uint32_t column, uint32_t length) {
+    uint32_t visible = VisibleColumns(rows);
+    if (column + length <= pic_width_) {
+      if (column + length > visible && column < visible) {
+        std::memcpy(row_buffer_ + column, d_.stack.data(), visible - column);
+      }
+      column += length;
+      if (column == pic_width_) {
+        RowDone(rows);
+        column = 0;
+      }
+      return column;
+    }
+    const uint8_t* bytes = d_.stack.data();
+    uint32_t count = pic_width_ == 0 ? 0 : length;
+    while (count > 0 && !rows.finished) {
+      const uint32_t room = pic_width_ - column;
+      const uint32_t run = count < room ? count : room;
+      if (column < visible) {
+        const uint32_t shown = visible - column;
+        std::memcpy(row_buffer_ + column, bytes, run < shown ? run : shown);
+      }
+      column += run;
+      bytes += run;
+      count -= run;
+      if (column == pic_width_) {
+        RowDone(rows);
+        column = 0;
+        visible = VisibleColumns(rows);
+      }
+    }
+    return column;
   }
 
   runtime::Runtime& rt_;
@@ -169,6 +249,62 @@ class Decoder {
   DecoderState& d_;
   LzwEntry* const dict_;
   const uint32_t data_end_;
+  const uint32_t pic_width_;
+  const uint32_t pic_height_;
+  const uint32_t show_width_;
+  const uint32_t show_height_;
+  uint8_t* const row_buffer_;
+};
+
+// The code stream of an image and the code width's registers: reads codes, and follows the
+// growth of the table and its resets.
+struct CodeStream {
+  CodeStream(Decoder& decoder, uint32_t reset_width, uint32_t end_code)
+      : decoder(decoder), reset_width(reset_width), end_code(end_code) {
+    Reset();
+  }
+
+  // The next code, or false when the image data ended first.
+  bool Read(uint32_t& code) {
+    // The common case: a whole code inside the current sub-block, with its three-byte window
+    // before the data's end.
+    if (at.bit + width <= fast_end) [[likely]] {
+      code = (decoder.FullWindow(at.bit / kBitsPerByte) >> (at.bit % kBitsPerByte)) & mask;
+      at.bit += width;
+      return true;
+    }
+    const CodeRead r = decoder.ReadCodeAtEdge(at, width, mask);
+    at = r.at;
+    fast_end = decoder.FastEnd(at);
+    code = r.code;
+    return r.ok;
+  }
+
+  // A clear code: the first width, and the next code at the end code.
+  void Reset() {
+    width = reset_width;
+    mask = (1u << reset_width) - 1;
+    next = end_code;
+  }
+
+  // After a code: the width grows when the next code reaches the mask, up to 12 bits, and the
+  // next code moves on until the table is full.
+  void Advance() {
+    if (next == mask && mask < kWidestMask) {
+      ++width;
+      mask = 2 * mask + 1;
+    }
+    if (next < kTableFull) ++next;
+  }
+
+  Decoder& decoder;
+  const uint32_t reset_width;
+  const uint32_t end_code;
+  BitPosition at;
+  uint32_t fast_end = 0;  // FastEnd(at), kept as at changes
+  uint32_t width = 0;
+  uint32_t mask = 0;
+  uint32_t next = 0;     // the entry the next code makes
 };
 
 ImageEnd Decoder::Run(bool interlaced) {
@@ -186,153 +322,118 @@ ImageEnd Decoder::Run(bool interlaced) {
     dict_[c] = MakeLzwEntry(c, 1, static_cast<uint8_t>(c));
   }
 
-  const uint32_t reset_width = m + 1u;
-  const uint32_t reset_mask = (1u << reset_width) - 1;
-  BitPosition at;
-  at.pos = v_.FILE_POS;
-  uint32_t width = reset_width;
-  uint32_t mask = reset_mask;
-  uint32_t grow_at = GrowthPoint(mask);  // the next code at which the width grows
-  uint32_t next = end_code;
-  // The entry the next code makes, but for its last byte: the previous code as prefix and its
-  // length + 1. The previous string's first byte, once there is one, stays where an entry keeps
-  // its last byte (bits 24-31), as does the first byte of each string expanded.
+  CodeStream in(*this, m + 1u, end_code);
+  in.at.bit = kBitsPerByte * v_.FILE_POS;
+  in.at.block_end = in.at.bit;
+  // The entry the next code makes: the previous code as prefix, its length + 1, and in bits
+  // 24-31, where an entry keeps its last byte, the previous string's first byte, which is the
+  // last byte of the entry when the next code is that entry itself; the first byte of the string
+  // a code stands for replaces it in the entry stored.
   LzwEntry pending = MakeLzwEntry(d_.previous_code, 1, 0);
-  LzwEntry previous_first = 0;
-  uint32_t column = 0;
-  uint32_t row = 0;
-  uint32_t row_step = interlaced ? 8 : 1;
-  uint32_t pass_start = interlaced ? 4 : 0;
+  constexpr LzwEntry kEntryFrontBits = ~kEntryLastBits;
 
-  const uint32_t pic_width = v_.PIC_WIDTH;
-  const uint32_t pic_height = v_.PIC_HEIGHT;
-  const uint32_t show_width = v_.SHOW_WIDTH;
-  const uint32_t show_height = v_.SHOW_HEIGHT;
-  const uint16_t frame_left = v_.FRAME_LEFT;
-  const uint16_t frame_top = v_.FRAME_TOP;
-  uint8_t* const row_buffer = v_.ROW_BUFFER.data();
+  RowOrder rows;
+  rows.step = interlaced ? 8 : 1;
+  rows.pass_start = interlaced ? 4 : 0;
+  rows.finished = pic_height_ == 0 && !interlaced;
+  // The tables and bounds in locals: the byte stores of the loop could otherwise change them.
+  LzwEntry* const dict = dict_;
   uint8_t* const stack = d_.stack.data();
-
-  // The picture is complete: the row lies beyond the image and no pass follows. It changes only
-  // when a row is done.
-  bool finished = row >= pic_height && pass_start == 0;
-  // The row in ROW_BUFFER is complete: drawn when visible, then the next row of the pass, or the
-  // first row of the next pass that starts inside the image.
-  auto row_done = [&] {
-    if (row < show_height) {
-      graphics::PutByteRow(g_, frame_left, static_cast<uint16_t>(frame_top + row), row_buffer,
-                           static_cast<uint16_t>(show_width));
-    }
-    column = 0;
-    row += row_step;
-    while (row >= pic_height && pass_start != 0) {
-      row = pass_start;
-      row_step = 2 * pass_start;
-      pass_start /= 2;
-    }
-    finished = row >= pic_height && pass_start == 0;
-  };
+  uint8_t* const row_buffer = row_buffer_;
+  const uint32_t pic_width = pic_width_;
+  uint32_t column = 0;
+  // The visible columns of the current row, and the column at which a string needs more than the
+  // common path: the end of the visible columns while the column is inside them, else the row's
+  // end.
+  uint32_t visible = VisibleColumns(rows);
+  uint32_t limit = column < visible ? visible : pic_width;
 
   ImageEnd result = ImageEnd::kFinished;
-  for (;;) {
-    // Reading one code: the common case is a whole code inside the current sub-block.
+  // Decoding while the picture has rows to fill.
+  bool stopped = false;
+  bool finished = rows.finished;
+  while (!finished) {
     uint32_t code;
-    if (at.left >= width) {
-      code = (Window(at.pos) >> at.offset) & mask;
-      const uint32_t bits = at.offset + width;
-      at.pos += bits / kBitsPerByte;
-      at.offset = bits % kBitsPerByte;
-      at.left -= width;
-    } else {
-      const CodeRead r = ReadCodeAtEdge(at, width, mask);
-      at = r.at;
-      if (!r.ok) break;
-      code = r.code;
+    if (!in.Read(code)) {
+      stopped = true;
+      break;
     }
-
-    if (code == clear_code) {
-      next = end_code;
-      width = reset_width;
-      mask = reset_mask;
-      grow_at = GrowthPoint(mask);
+    // The clear and end codes in one test: they are the two codes from the clear code on.
+    if (code - clear_code <= end_code - clear_code) [[unlikely]] {
+      if (code == end_code) {
+        stopped = true;
+        break;
+      }
+      in.Reset();
       continue;
     }
-    if (code == end_code) break;
-    if (code > next || finished) {
+    const uint32_t next = in.next;
+    if (code > next) [[unlikely]] {
       result = ImageEnd::kBadData;
+      stopped = true;
       break;
     }
 
     // The new entry is the previous string and the first byte of this one. A code equal to the
     // next code is that entry, whose last byte is the previous string's own first byte: it is
     // expanded from the entry as made, and the same entry is stored after.
-    const bool make_entry = next > end_code && next < kTableFull;
-    const LzwEntry entry =
-        code == next
-            ? pending | previous_first
-            : dict_[code];
+    const LzwEntry entry = code == next ? pending : dict[code];
+    // Every entry made holds 1 to 4,094 bytes; the test keeps even a broken entry's writes
+    // inside the stack and ROW_BUFFER.
     const uint32_t length = EntryLength(entry);
-    if (length > kOutputStackBytes) {
+    if (length - 1 >= kOutputStackBytes) [[unlikely]] {
       result = ImageEnd::kBadData;
+      stopped = true;
       break;
     }
     // The common case: the whole string is visible in the current row, so it is written
     // straight into ROW_BUFFER; otherwise it is built in the stack.
-    const bool visible = column + length <= show_width;
-    const LzwEntry first = Expand(entry, length, visible ? row_buffer + column : stack);
-    if (make_entry) {
-      dict_[next] = pending | first;
-    }
-    if (next == grow_at) {
-      ++width;
-      mask = 2 * mask + 1;
-      grow_at = GrowthPoint(mask);
-    }
-    if (next < kTableFull) ++next;
-    pending = MakeLzwEntry(code, length + 1, 0);
-    previous_first = first;
-    // A string that ends within the row: its visible part (all of it, some or none) is in
-    // ROW_BUFFER after at most one copy.
-    if (column + length <= pic_width) {
-      if (!visible && column < show_width) {
-        std::memcpy(row_buffer + column, stack, show_width - column);
-      }
-      column += length;
-      if (column == pic_width) row_done();
+    const uint32_t end_column = column + length;
+    const LzwEntry first =
+        Expand(dict, entry, length, end_column <= visible ? row_buffer + column : stack);
+    // No entry is made by the first code after a reset (next is the end code then, whose slot
+    // no code expands) or once the table is full (the store goes to the end code's slot
+    // instead), so the store needs no test.
+    dict[next < kTableFull ? next : end_code] = (pending & kEntryFrontBits) | first;
+    in.Advance();
+    pending = MakeLzwEntry(code, length + 1, 0) | first;
+    if (end_column < limit) [[likely]] {
+      column = end_column;
       continue;
     }
-    // Otherwise through the stack, emitted in runs that end at row ends; the visible part of each
-    // run goes to ROW_BUFFER. Pixels after the last row of the last pass, and every pixel of an
-    // image 0 wide, are dropped.
-    const uint8_t* bytes = stack;
-    uint32_t count = pic_width == 0 ? 0 : length;
-    while (count > 0 && !finished) {
-      const uint32_t room = pic_width - column;
-      const uint32_t run = count < room ? count : room;
-      if (column < show_width) {
-        const uint32_t visible = show_width - column;
-        std::memcpy(row_buffer + column, bytes, run < visible ? run : visible);
-      }
-      column += run;
-      bytes += run;
-      count -= run;
-      if (column == pic_width) row_done();
+    column = PlaceString(rows, column, length);
+    finished = rows.finished;
+    visible = VisibleColumns(rows);
+    limit = column < visible ? visible : pic_width;
+  }
+  // Once the picture is complete only the clear and end codes may follow.
+  while (!stopped) {
+    uint32_t code;
+    if (!in.Read(code) || code == end_code) break;
+    if (code != clear_code) {
+      result = ImageEnd::kBadData;
+      break;
     }
+    in.Reset();
   }
 
+  const BitPosition at = in.at;
+  const uint32_t next = in.next;
+  const uint32_t width = in.width;
+  const uint32_t mask = in.mask;
   d_.next_code = static_cast<uint16_t>(next);
   d_.code_width = static_cast<uint8_t>(width);
   d_.code_mask = static_cast<uint16_t>(mask);
   d_.previous_code = static_cast<uint16_t>(EntryPrefix(pending));
-  d_.bit_offset = static_cast<uint8_t>(at.offset);
-  d_.bits_left = static_cast<uint16_t>(at.left);
+  d_.bit_offset = static_cast<uint8_t>(at.bit % kBitsPerByte);
+  d_.bits_left = static_cast<uint16_t>(at.block_end - at.bit);
   d_.column = static_cast<uint16_t>(column);
-  d_.row = row;
-  d_.row_step = static_cast<uint16_t>(row_step);
-  d_.next_pass_start = static_cast<uint8_t>(pass_start);
+  d_.row = rows.row;
+  d_.row_step = static_cast<uint16_t>(rows.step);
+  d_.next_pass_start = static_cast<uint8_t>(rows.pass_start);
   // Finish: past the rest of the sub-block and the size byte after it.
-  v_.FILE_POS = result == ImageEnd::kFinished ? at.pos + (at.offset + at.left) / kBitsPerByte + 1
-                                               : at.pos;
+  v_.FILE_POS = result == ImageEnd::kFinished ? at.block_end / kBitsPerByte + 1
+                                               : at.bit / kBitsPerByte;
   return result;
 }
 
