@@ -59,11 +59,13 @@ struct RowOrder {
   bool finished = false;
 };
 
-// The decoder of one image. Its registers live in locals of Run while it runs, out of reach of
-// the calls it makes (VMREF, PutByteRow), so they stay in registers; they are stored in
-// DecoderState and FILE_POS when it returns, so a caller sees where decoding stopped.
 struct CodeStream;
 
+// The decoder of one image. Its registers live in locals of Run while it runs, out of reach of
+// the calls it makes (VMREF, PutByteRow), so they stay in registers; they are stored in
+// DecoderState and FILE_POS when it returns, so a caller sees where decoding stopped. The paths
+// taken once a sub-block or a row are kept out of line, so that the per-code loop has the
+// registers to itself.
 class Decoder {
  public:
   Decoder(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v)
