@@ -79,9 +79,9 @@ class TwoHandles {
     }
     uint32_t at = 0;
     platform::SeekHandle(*t.pc, handles_[0], SeekOrigin::kStart, 0, &at);
-    EXPECT_EQ(platform::OpenFile(*t.pc, "SHARED.BIN", platform::access_mode::kReadWrite,
-                                 &handles_[1]),
-              DosError::kNone);
+    EXPECT_EQ(
+        platform::OpenFile(*t.pc, "SHARED.BIN", platform::access_mode::kReadWrite, &handles_[1]),
+        DosError::kNone);
   }
 
   // One step: "A read 512", "B seek start 100", "A seek cur -3", "B seek end 0", "A write 7"
@@ -114,9 +114,9 @@ class TwoHandles {
       std::string data(count, '\0');
       for (char& c : data) c = static_cast<char>('a' + (++writes_ % 26));
       uint16_t n = 0;
-      EXPECT_EQ(platform::WriteHandle(*t_.pc, handle, data.data(), static_cast<uint16_t>(count),
-                                      &n),
-                DosError::kNone)
+      EXPECT_EQ(
+          platform::WriteHandle(*t_.pc, handle, data.data(), static_cast<uint16_t>(count), &n),
+          DosError::kNone)
           << step;
       EXPECT_EQ(n, count) << step;
       model_.Write(h, data);
@@ -191,8 +191,8 @@ TEST(DosReadAhead, TwoHandlesOnOneFileGiveWhatAPlainFileGives) {
        {"A seek start 98000", "A read 4000", "A seek end 1000", "A cut", "B seek start 99990",
         "B read 2000"}},
       {"the pointer after reads and writes, from the current position",
-       {"A seek start 1000", "A read 700", "A seek cur 0", "A write 9", "A seek cur -9",
-        "A read 9", "B seek cur 0", "B seek cur -1", "B seek start 1700", "B read 9"}},
+       {"A seek start 1000", "A read 700", "A seek cur 0", "A write 9", "A seek cur -9", "A read 9",
+        "B seek cur 0", "B seek cur -1", "B seek start 1700", "B read 9"}},
       {"reads at the end, then the file grows through the other handle",
        {"A seek end 0", "A read 512", "B seek end 0", "B write 100", "A read 512", "A read 512"}},
   };
@@ -273,15 +273,16 @@ TEST(DosReadAhead, PagesReadInOrderCostAFillPerBlock) {
   std::array<char, 512> page{};
   for (uint32_t at = 0;; at += 512) {
     uint32_t position = 0;
-    ASSERT_EQ(platform::SeekHandle(*t.pc, h, SeekOrigin::kStart, static_cast<int32_t>(at),
-                                   &position),
-              DosError::kNone);
+    ASSERT_EQ(
+        platform::SeekHandle(*t.pc, h, SeekOrigin::kStart, static_cast<int32_t>(at), &position),
+        DosError::kNone);
     uint16_t got = 0;
     ASSERT_EQ(platform::ReadHandle(*t.pc, h, page.data(), page.size(), &got), DosError::kNone);
     if (got == 0) break;
     have.append(page.data(), got);
   }
-  EXPECT_TRUE(have == bytes) << "have " << have.size() << " bytes, want the file's " << bytes.size();
+  EXPECT_TRUE(have == bytes) << "have " << have.size() << " bytes, want the file's "
+                             << bytes.size();
   // Four blocks, and one more look at the end for each read there.
   const uint32_t fills = t.pc->files.read_ahead.fills - fills_before;
   EXPECT_LE(fills, 6u) << "have " << fills << " host reads for 196 pages, want a few";
