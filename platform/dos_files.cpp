@@ -219,7 +219,7 @@ ReadAheadBlock* FindBlock(ReadAheadCache& cache, uint32_t file, int64_t start) {
 
 // The block a new fill takes: an empty one, else the least recently used.
 ReadAheadBlock& VictimBlock(ReadAheadCache& cache) {
-  ReadAheadBlock* victim = &cache.blocks[0];
+  ReadAheadBlock* victim = cache.blocks.data();
   for (ReadAheadBlock& block : cache.blocks) {
     if (block.file == 0) return block;
     if (block.last_use < victim->last_use) victim = &block;
