@@ -193,6 +193,40 @@ void OpenNul(Machine& pc, uint16_t handle) {
   pc.files.handles[handle] = DosHandleEntry{HostKind::kNul, -1, false, kNulInfo, kNulName};
 }
 
+// ---- Read-ahead buffers ----------------------------------------------------------------------
+
+// Empties every block holding bytes of the file with this HostFileSerial (0: every block).
+void DropBlocks(Machine& pc, uint32_t file) {
+  for (ReadAheadBlock& block : pc.files.read_ahead.blocks) {
+    if (file == 0 || block.file == file) {
+      block.file = 0;
+      block.valid = 0;
+    }
+  }
+}
+
+// A change of the file behind a handle (or its opening anew): what the blocks hold of it is gone.
+void DropBlocksOf(Machine& pc, const DosHandleEntry& entry) {
+  if (entry.kind == HostKind::kFile) DropBlocks(pc, entry.identity);
+}
+
+ReadAheadBlock* FindBlock(ReadAheadCache& cache, uint32_t file, int64_t start) {
+  for (ReadAheadBlock& block : cache.blocks) {
+    if (block.file == file && block.start == start) return &block;
+  }
+  return nullptr;
+}
+
+// The block a new fill takes: an empty one, else the least recently used.
+ReadAheadBlock& VictimBlock(ReadAheadCache& cache) {
+  ReadAheadBlock* victim = cache.blocks.data();
+  for (ReadAheadBlock& block : cache.blocks) {
+    if (block.file == 0) return block;
+    if (block.last_use < victim->last_use) victim = &block;
+  }
+  return *victim;
+}
+
 // Opens a host path without ever waiting (a FIFO without a writer, a device), then makes the
 // descriptor blocking again; reads of devices poll before they read.
 DosError OpenHost(Machine& pc, const std::string& path, int flags, mode_t mode, bool write,
@@ -203,7 +237,12 @@ DosError OpenHost(Machine& pc, const std::string& path, int flags, mode_t mode, 
     if (fd >= 0) {
       const int fl = fcntl(fd, F_GETFL);
       if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-      Classify(pc, fd, true, &pc.files.handles[handle]);
+      DosHandleEntry& entry = pc.files.handles[handle];
+      Classify(pc, fd, true, &entry);
+      if (entry.kind == HostKind::kFile) {
+        entry.keeps_pointer = true;
+        DropBlocksOf(pc, entry);
+      }
       return DosError::kNone;
     }
     const int e = errno;
@@ -381,6 +420,79 @@ DosError Create(Machine& pc, const char* name, uint16_t attributes, CreateKind k
   return e;
 }
 
+// INT 21h AH=3Fh on a file opened through DOS, at the handle's own file pointer. Bytes the
+// read-ahead blocks hold are copied from them; a miss fills (or tops up) the block around the
+// pointer with one pread. A request of a whole block or more, and the rest of one whose fill
+// failed, are read straight from the host for exactly the bytes asked, so that a failing read
+// reports what a plain read reports: the same DOS error, the same critical error.
+DosError ReadKeptFile(Machine& pc, DosHandleEntry& entry, uint8_t* bytes, uint16_t count,
+                      uint16_t* read_count) {
+  ReadAheadCache& cache = pc.files.read_ahead;
+  bool direct = count >= kReadAheadBlockBytes;
+  uint16_t done = 0;
+  int retries = 0;
+  DosError result = DosError::kNone;
+  while (done < count) {
+    const int64_t at = entry.position + done;
+    if (!direct) {
+      const int64_t start = at - at % kReadAheadBlockBytes;
+      ReadAheadBlock* block = FindBlock(cache, entry.identity, start);
+      if (block != nullptr && at < start + block->valid) {
+        const uint32_t offset = static_cast<uint32_t>(at - start);
+        const uint32_t left = block->valid - offset;
+        const uint16_t want = static_cast<uint16_t>(count - done);
+        const uint16_t n = left < want ? static_cast<uint16_t>(left) : want;
+        std::memcpy(bytes + done, block->data.data() + offset, n);
+        block->last_use = ++cache.use_clock;
+        done = static_cast<uint16_t>(done + n);
+        continue;
+      }
+      if (block == nullptr) {
+        block = &VictimBlock(cache);
+        block->file = entry.identity;
+        block->start = start;
+        block->valid = 0;
+      }
+      ++cache.fills;
+      // The pointer lies at or past the block's valid end: the fill reads on from there.
+      const ssize_t n = pread(entry.fd, block->data.data() + block->valid,
+                              kReadAheadBlockBytes - block->valid, start + block->valid);
+      if (n > 0) {
+        block->valid += static_cast<uint32_t>(n);
+        block->last_use = ++cache.use_clock;
+        continue;
+      }
+      if (n == 0) break;  // the file ends before the pointer
+      if (errno == EINTR) continue;
+      if (block->valid == 0) block->file = 0;
+      direct = true;
+      continue;
+    }
+    const ssize_t n = pread(entry.fd, bytes + done, count - done, at);
+    if (n < 0) {
+      const int e = errno;
+      if (e == EINTR) continue;
+      if (e == EAGAIN) break;
+      if (!IsCriticalErrno(e)) {
+        if (done > 0) break;
+        result = ErrorOfErrno(e);
+        break;
+      }
+      const CriticalOutcome outcome =
+          AnswerCriticalError(pc, CriticalFailure{e, false, false}, &retries);
+      if (outcome == CriticalOutcome::kRetry) continue;
+      if (outcome == CriticalOutcome::kIgnore) break;
+      result = DosError::kGeneralFailure;
+      break;
+    }
+    if (n == 0) break;
+    done = static_cast<uint16_t>(done + n);
+  }
+  entry.position += done;
+  *read_count = result == DosError::kNone ? done : 0;
+  return result;
+}
+
 }  // namespace
 
 uint32_t HostFileSerial(Machine& pc, HostFileKey key) {
@@ -494,6 +606,7 @@ DosError CreateTempFile(Machine& pc, char* path, uint16_t attributes, uint16_t* 
 DosError CloseHandle(Machine& pc, uint16_t handle) {
   DosHandleEntry* entry = Entry(pc, handle);
   if (entry == nullptr) return DosError::kInvalidHandle;
+  DropBlocksOf(pc, *entry);
   CloseEntry(*entry);
   return DosError::kNone;
 }
@@ -512,6 +625,7 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
     *read_count = ReadConsole(pc, handle, *entry, bytes, count);
     return DosError::kNone;
   }
+  if (entry->keeps_pointer) return ReadKeptFile(pc, *entry, bytes, count, read_count);
   const bool device = entry->kind != HostKind::kFile;
   uint16_t done = 0;
   int retries = 0;
@@ -556,9 +670,11 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
     return DosError::kNone;
   }
   const bool device = entry->kind != HostKind::kFile;
+  // Whatever the write does to the file, no handle may read the bytes it had before.
+  DropBlocksOf(pc, *entry);
   if (count == 0) {
     if (device) return DosError::kNone;
-    const off_t at = lseek(entry->fd, 0, SEEK_CUR);
+    const off_t at = entry->keeps_pointer ? entry->position : lseek(entry->fd, 0, SEEK_CUR);
     if (at < 0 || ftruncate(entry->fd, at) != 0) return ErrorOfErrno(errno);
     entry->device_info &= static_cast<uint16_t>(~device_info::kNotEof);
     return DosError::kNone;
@@ -571,25 +687,33 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
   }
   uint16_t done = 0;
   int retries = 0;
+  DosError result = DosError::kNone;
   while (done < count) {
-    const ssize_t n = write(entry->fd, bytes + done, count - done);
+    const ssize_t n = entry->keeps_pointer
+                          ? pwrite(entry->fd, bytes + done, count - done, entry->position + done)
+                          : write(entry->fd, bytes + done, count - done);
     if (n < 0) {
       const int e = errno;
       if (e == EINTR) continue;
       if (e == ENOSPC || e == EFBIG) break;  // the disk is full: fewer bytes written, no error
       if (!IsCriticalErrno(e)) {
         if (done > 0) break;
-        return e == EAGAIN || e == EPIPE ? DosError::kWriteFault : ErrorOfErrno(e);
+        result = e == EAGAIN || e == EPIPE ? DosError::kWriteFault : ErrorOfErrno(e);
+        break;
       }
       const CriticalOutcome outcome =
           AnswerCriticalError(pc, CriticalFailure{e, true, device}, &retries);
       if (outcome == CriticalOutcome::kRetry) continue;
       if (outcome == CriticalOutcome::kIgnore) break;
-      return DosError::kGeneralFailure;
+      result = DosError::kGeneralFailure;
+      break;
     }
     if (n == 0) break;
     done = static_cast<uint16_t>(done + n);
   }
+  // The bytes written move the pointer even when a later part of the write failed.
+  if (entry->keeps_pointer) entry->position += done;
+  if (result != DosError::kNone) return result;
   if (!device && done > 0) entry->device_info &= static_cast<uint16_t>(~device_info::kNotEof);
   *written = done;
   return DosError::kNone;
@@ -603,7 +727,9 @@ DosError SeekHandle(Machine& pc, uint16_t handle, SeekOrigin origin, int32_t off
   if (entry == nullptr) return DosError::kInvalidHandle;
   if (entry->kind != HostKind::kFile) return DosError::kNone;
   uint32_t base = 0;
-  if (origin == SeekOrigin::kCurrent) {
+  if (origin == SeekOrigin::kCurrent && entry->keeps_pointer) {
+    base = static_cast<uint32_t>(entry->position);
+  } else if (origin == SeekOrigin::kCurrent) {
     const off_t at = lseek(entry->fd, 0, SEEK_CUR);
     if (at < 0) return ErrorOfErrno(errno);
     base = static_cast<uint32_t>(at);
@@ -615,7 +741,12 @@ DosError SeekHandle(Machine& pc, uint16_t handle, SeekOrigin origin, int32_t off
     return DosError::kInvalidFunction;
   }
   const uint32_t target = base + static_cast<uint32_t>(offset);
-  if (lseek(entry->fd, static_cast<off_t>(target), SEEK_SET) < 0) return ErrorOfErrno(errno);
+  // A handle that keeps its pointer only records it; the next read or write goes there.
+  if (entry->keeps_pointer) {
+    entry->position = target;
+  } else if (lseek(entry->fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+    return ErrorOfErrno(errno);
+  }
   *position = target;
   return DosError::kNone;
 }
@@ -635,6 +766,8 @@ DosError DeleteFile(Machine& pc, const char* name) {
   if (stat(host.c_str(), &target) == 0 && HostReadOnly(host, target))
     return DosError::kAccessDenied;
   if (unlink(host.c_str()) != 0) return ErrorOfErrno(errno);
+  // The name may come back as a new file on the same inode number: no block may outlive it.
+  DropBlocks(pc, 0);
   return DosError::kNone;
 }
 

@@ -23,6 +23,36 @@ struct DosHandleEntry {
   // its own for DOS reads, taken at the handle's file pointer (DOS's redirections create files
   // for reading and writing). -1: reads use fd.
   int read_fd = -1;
+  // A file opened through DOS keeps its DOS file pointer here and reads through the read-ahead
+  // buffers, writes with pwrite at the pointer: a seek is only recorded. Standard handles keep
+  // using the host descriptor's own offset, which they may share with the shell (false).
+  bool keeps_pointer = false;
+  // The DOS file pointer of a handle that keeps it (bytes; a read may carry it past 2^32 on a
+  // host file that large, as the descriptor's offset went before).
+  int64_t position = 0;
+};
+
+// The read-ahead buffers that serve DOS reads of files opened through DOS, as a DOS disk cache
+// does: a read the buffers hold costs no system call; a miss fills a whole aligned block with one
+// pread. Shared by all handles and replaced least recently used. Any DOS write, truncation, close,
+// open or create of a file drops that file's blocks, and a delete drops them all, so reads through
+// every handle see each change at once. A block filled short (the file's end) holds only what was
+// read; a read past it asks the host again, so a file that grows is seen.
+inline constexpr uint32_t kReadAheadBlockBytes = 32 * 1024;
+inline constexpr uint16_t kReadAheadBlocks = 4;
+
+struct ReadAheadBlock {
+  uint32_t file = 0;   // HostFileSerial of the file; 0: the block is empty
+  int64_t start = 0;   // file offset of data[0], a multiple of kReadAheadBlockBytes
+  uint32_t valid = 0;  // bytes of data read from the file
+  uint32_t last_use = 0;
+  std::array<uint8_t, kReadAheadBlockBytes> data{};
+};
+
+struct ReadAheadCache {
+  std::array<ReadAheadBlock, kReadAheadBlocks> blocks{};
+  uint32_t use_clock = 0;
+  uint32_t fills = 0;  // preads that filled or topped up a block, for tests and measurements
 };
 
 // A host file or directory: (device, inode).
@@ -64,6 +94,7 @@ struct DosFilesState {
   // shown, for the window's title.
   std::string last_picture_name;
   ConsoleInput console;
+  ReadAheadCache read_ahead;
 };
 
 void InitDosFiles(Machine& pc);
