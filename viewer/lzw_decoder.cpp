@@ -175,9 +175,18 @@ class Decoder {
       out[0] = EntryLast(up);
       return up & kEntryLastBits;
     }
-    for (uint32_t i = length - 1; i > 0; --i) {
-      out[i] = EntryLast(entry);
+    // Two bytes a step from the end; an odd length starts with one.
+    uint8_t* at = out + length - 1;
+    if ((length & 1) == 0) {
+      *at-- = EntryLast(entry);
       entry = dict[EntryPrefix(entry)];
+    }
+    while (at > out) {
+      at[0] = EntryLast(entry);
+      entry = dict[EntryPrefix(entry)];
+      at[-1] = EntryLast(entry);
+      entry = dict[EntryPrefix(entry)];
+      at -= 2;
     }
     out[0] = EntryLast(entry);
     return entry & kEntryLastBits;
