@@ -291,20 +291,23 @@ bool WindowDisplay::Open(std::string* error) {
   const bool has_wayland = wayland != nullptr && wayland[0] != '\0';
   const bool has_x11 = x11 != nullptr && x11[0] != '\0';
   sdl_.SetHintWithPriority(SDL_HINT_VIDEODRIVER,
-                          has_wayland && has_x11 ? "wayland,x11" : has_wayland ? "wayland" : "x11",
-                          SDL_HINT_DEFAULT);
+                           has_wayland && has_x11 ? "wayland,x11" : has_wayland ? "wayland" : "x11",
+                           SDL_HINT_DEFAULT);
   if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = sdl_.GetError();
     return false;
   }
   SDL_Rect usable{};
-  if (sdl_.GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) desktop_ = usable;
+  if (sdl_.GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    desktop_ = usable;
+  }
   // The power-on text screen: 80 x 25 cells of 8 x 16 pixels.
   const int width = 80 * kTextFontWidth;
   const int height = 25 * kTextFontHeight;
   scale_ = WholeScaleToFit(width, height, desktop_.w, desktop_.h);
-  window_ = sdl_.CreateWindow("TORV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale_,
-                             height * scale_, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  window_ = sdl_.CreateWindow("TORV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              width * scale_, height * scale_,
+                              SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     *error = sdl_.GetError();
     return false;
@@ -321,7 +324,7 @@ void WindowDisplay::ShowPicture(int width, int height) {
   if (texture_ == nullptr || width != texture_width_ || height != texture_height_) {
     if (texture_ != nullptr) sdl_.DestroyTexture(texture_);
     texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                 width, height);
+                                  width, height);
     texture_width_ = width;
     texture_height_ = height;
     const int scale = WholeScaleToFit(width, height, desktop_.w, desktop_.h);
