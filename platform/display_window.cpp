@@ -251,7 +251,7 @@ class WindowDisplay final : public Display {
 
  private:
   void HandleEvent(Machine& pc, const SDL_Event& event);
-  void UpdateShiftFlags(Machine& pc);
+  void UpdateShiftFlags(Machine& pc) const;
   void ShowPicture(int width, int height);
   void Present();
   void UpdateTitle(Machine& pc);
@@ -398,7 +398,7 @@ void WindowDisplay::Refresh(Machine& pc) {
   ShowPicture(capture_.width, capture_.height);
 }
 
-void WindowDisplay::UpdateShiftFlags(Machine& pc) {
+void WindowDisplay::UpdateShiftFlags(Machine& pc) const {
   const SDL_Keymod mods = sdl_.GetModState();
   const Uint8* down = sdl_.GetKeyboardState(nullptr);
   uint8_t flags = 0;
