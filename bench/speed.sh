@@ -76,7 +76,8 @@ for name in noise photo anim640; do
 done
 
 # Start-up to the first snapshot: the whole run's processor time over a 640 x 480 still, taken
-# from the shell's account of its children (microseconds, where the time tool counts in 10 ms).
+# from the shell's account of its children (user and system, in milliseconds, where the time tool
+# counts in 10 ms).
 mkdir -p "$work/shots"
 cp "$here/samples/testcard.gif" "$work/card.gif"
 : >"$work/cpu_ms"

@@ -1,6 +1,7 @@
 #include "platform/display_window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <time.h>
 
 #include <algorithm>
@@ -147,6 +148,93 @@ uint16_t WindowKeyWord(int scancode, uint16_t mods) {
 
 namespace {
 
+// ---- The library ------------------------------------------------------------------------------
+
+// SDL2 is loaded when a window is opened, not linked: the libraries behind it (X, Wayland, the
+// sound servers; about fifty) would otherwise be loaded and relocated at every start, with a
+// window or without, and cost a headless run more processor time than all its work.
+constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
+
+// The SDL functions the window uses, taken from the loaded library.
+struct SdlFunctions {
+  decltype(&SDL_SetHint) SetHint = nullptr;
+  decltype(&SDL_SetHintWithPriority) SetHintWithPriority = nullptr;
+  decltype(&SDL_getenv) Getenv = nullptr;
+  decltype(&SDL_GetError) GetError = nullptr;
+  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&SDL_GetDisplayUsableBounds) GetDisplayUsableBounds = nullptr;
+  decltype(&SDL_CreateWindow) CreateWindow = nullptr;
+  decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
+  decltype(&SDL_GetWindowSize) GetWindowSize = nullptr;
+  decltype(&SDL_SetWindowSize) SetWindowSize = nullptr;
+  decltype(&SDL_SetWindowPosition) SetWindowPosition = nullptr;
+  decltype(&SDL_SetWindowTitle) SetWindowTitle = nullptr;
+  decltype(&SDL_CreateRenderer) CreateRenderer = nullptr;
+  decltype(&SDL_DestroyRenderer) DestroyRenderer = nullptr;
+  decltype(&SDL_GetRendererOutputSize) GetRendererOutputSize = nullptr;
+  decltype(&SDL_SetRenderDrawColor) SetRenderDrawColor = nullptr;
+  decltype(&SDL_RenderClear) RenderClear = nullptr;
+  decltype(&SDL_RenderCopy) RenderCopy = nullptr;
+  decltype(&SDL_RenderPresent) RenderPresent = nullptr;
+  decltype(&SDL_CreateTexture) CreateTexture = nullptr;
+  decltype(&SDL_DestroyTexture) DestroyTexture = nullptr;
+  decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
+  decltype(&SDL_GetModState) GetModState = nullptr;
+  decltype(&SDL_GetKeyboardState) GetKeyboardState = nullptr;
+  decltype(&SDL_PollEvent) PollEvent = nullptr;
+  decltype(&SDL_WaitEventTimeout) WaitEventTimeout = nullptr;
+};
+
+// Sets *function to the library's function of that name; false with *error set when it has none.
+template <typename Function>
+bool Take(void* library, const char* name, Function* function, std::string* error) {
+  void* address = dlsym(library, name);
+  if (address == nullptr) {
+    *error = std::string(kSdlLibrary) + " has no " + name;
+    return false;
+  }
+  *function = reinterpret_cast<Function>(address);
+  return true;
+}
+
+// Loads SDL2 and fills *sdl; false with *error set when the library or one of its functions is
+// missing. The library stays loaded until the process ends (see ~WindowDisplay); loading it again
+// only counts one more reference.
+bool LoadSdl(SdlFunctions* sdl, std::string* error) {
+  void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = dlerror();
+    *error = why != nullptr ? why : std::string(kSdlLibrary) + " cannot be loaded";
+    return false;
+  }
+  return Take(library, "SDL_SetHint", &sdl->SetHint, error) &&
+         Take(library, "SDL_SetHintWithPriority", &sdl->SetHintWithPriority, error) &&
+         Take(library, "SDL_getenv", &sdl->Getenv, error) &&
+         Take(library, "SDL_GetError", &sdl->GetError, error) &&
+         Take(library, "SDL_InitSubSystem", &sdl->InitSubSystem, error) &&
+         Take(library, "SDL_GetDisplayUsableBounds", &sdl->GetDisplayUsableBounds, error) &&
+         Take(library, "SDL_CreateWindow", &sdl->CreateWindow, error) &&
+         Take(library, "SDL_DestroyWindow", &sdl->DestroyWindow, error) &&
+         Take(library, "SDL_GetWindowSize", &sdl->GetWindowSize, error) &&
+         Take(library, "SDL_SetWindowSize", &sdl->SetWindowSize, error) &&
+         Take(library, "SDL_SetWindowPosition", &sdl->SetWindowPosition, error) &&
+         Take(library, "SDL_SetWindowTitle", &sdl->SetWindowTitle, error) &&
+         Take(library, "SDL_CreateRenderer", &sdl->CreateRenderer, error) &&
+         Take(library, "SDL_DestroyRenderer", &sdl->DestroyRenderer, error) &&
+         Take(library, "SDL_GetRendererOutputSize", &sdl->GetRendererOutputSize, error) &&
+         Take(library, "SDL_SetRenderDrawColor", &sdl->SetRenderDrawColor, error) &&
+         Take(library, "SDL_RenderClear", &sdl->RenderClear, error) &&
+         Take(library, "SDL_RenderCopy", &sdl->RenderCopy, error) &&
+         Take(library, "SDL_RenderPresent", &sdl->RenderPresent, error) &&
+         Take(library, "SDL_CreateTexture", &sdl->CreateTexture, error) &&
+         Take(library, "SDL_DestroyTexture", &sdl->DestroyTexture, error) &&
+         Take(library, "SDL_UpdateTexture", &sdl->UpdateTexture, error) &&
+         Take(library, "SDL_GetModState", &sdl->GetModState, error) &&
+         Take(library, "SDL_GetKeyboardState", &sdl->GetKeyboardState, error) &&
+         Take(library, "SDL_PollEvent", &sdl->PollEvent, error) &&
+         Take(library, "SDL_WaitEventTimeout", &sdl->WaitEventTimeout, error);
+}
+
 // ---- The window -------------------------------------------------------------------------------
 
 class WindowDisplay final : public Display {
@@ -163,11 +251,12 @@ class WindowDisplay final : public Display {
 
  private:
   void HandleEvent(Machine& pc, const SDL_Event& event);
-  void UpdateShiftFlags(Machine& pc);
+  void UpdateShiftFlags(Machine& pc) const;
   void ShowPicture(int width, int height);
   void Present();
   void UpdateTitle(Machine& pc);
 
+  SdlFunctions sdl_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -182,46 +271,50 @@ class WindowDisplay final : public Display {
 };
 
 WindowDisplay::~WindowDisplay() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (texture_ != nullptr) sdl_.DestroyTexture(texture_);
+  if (renderer_ != nullptr) sdl_.DestroyRenderer(renderer_);
+  if (window_ != nullptr) sdl_.DestroyWindow(window_);
   // SDL's video stays initialised until the process ends: quitting it unloads the X libraries it
   // loaded, and what they keep for the process's life would then show as leaks of unknown code.
 }
 
 bool WindowDisplay::Open(std::string* error) {
+  if (!LoadSdl(&sdl_, error)) return false;
   // The program's own handlers give the terminal back on signals; SDL must not take them over.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Nearest-pixel scaling, and the software renderer unless the user asks SDL for another.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  sdl_.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  sdl_.SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   // The session the variables name, and no other driver (never one that draws nowhere).
-  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = sdl_.Getenv("WAYLAND_DISPLAY");
+  const char* x11 = sdl_.Getenv("DISPLAY");
   const bool has_wayland = wayland != nullptr && wayland[0] != '\0';
   const bool has_x11 = x11 != nullptr && x11[0] != '\0';
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER,
-                          has_wayland && has_x11 ? "wayland,x11" : has_wayland ? "wayland" : "x11",
-                          SDL_HINT_DEFAULT);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = SDL_GetError();
+  sdl_.SetHintWithPriority(SDL_HINT_VIDEODRIVER,
+                           has_wayland && has_x11 ? "wayland,x11" : has_wayland ? "wayland" : "x11",
+                           SDL_HINT_DEFAULT);
+  if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = sdl_.GetError();
     return false;
   }
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) desktop_ = usable;
+  if (sdl_.GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    desktop_ = usable;
+  }
   // The power-on text screen: 80 x 25 cells of 8 x 16 pixels.
   const int width = 80 * kTextFontWidth;
   const int height = 25 * kTextFontHeight;
   scale_ = WholeScaleToFit(width, height, desktop_.w, desktop_.h);
-  window_ = SDL_CreateWindow("TORV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale_,
-                             height * scale_, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  window_ = sdl_.CreateWindow("TORV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              width * scale_, height * scale_,
+                              SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
-    *error = SDL_GetError();
+    *error = sdl_.GetError();
     return false;
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  renderer_ = sdl_.CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) {
-    *error = SDL_GetError();
+    *error = sdl_.GetError();
     return false;
   }
   return true;
@@ -229,23 +322,23 @@ bool WindowDisplay::Open(std::string* error) {
 
 void WindowDisplay::ShowPicture(int width, int height) {
   if (texture_ == nullptr || width != texture_width_ || height != texture_height_) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                 width, height);
+    if (texture_ != nullptr) sdl_.DestroyTexture(texture_);
+    texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                  width, height);
     texture_width_ = width;
     texture_height_ = height;
     const int scale = WholeScaleToFit(width, height, desktop_.w, desktop_.h);
     int window_w = 0;
     int window_h = 0;
-    SDL_GetWindowSize(window_, &window_w, &window_h);
+    sdl_.GetWindowSize(window_, &window_w, &window_h);
     if (scale != scale_ || window_w != width * scale || window_h != height * scale) {
       scale_ = scale;
-      SDL_SetWindowSize(window_, width * scale, height * scale);
-      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      sdl_.SetWindowSize(window_, width * scale, height * scale);
+      sdl_.SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
   }
   if (texture_ == nullptr) return;
-  SDL_UpdateTexture(texture_, nullptr, rgb_.data(), width * 3);
+  sdl_.UpdateTexture(texture_, nullptr, rgb_.data(), width * 3);
   Present();
 }
 
@@ -253,15 +346,15 @@ void WindowDisplay::Present() {
   if (texture_ == nullptr) return;
   int out_w = 0;
   int out_h = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  sdl_.GetRendererOutputSize(renderer_, &out_w, &out_h);
   // The largest whole factor that fits what the window is now (the user may have resized it).
   const int scale = WholeScaleToFit(texture_width_, texture_height_, out_w, out_h);
   const SDL_Rect target{(out_w - texture_width_ * scale) / 2, (out_h - texture_height_ * scale) / 2,
                         texture_width_ * scale, texture_height_ * scale};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  SDL_RenderPresent(renderer_);
+  sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  sdl_.RenderClear(renderer_);
+  sdl_.RenderCopy(renderer_, texture_, nullptr, &target);
+  sdl_.RenderPresent(renderer_);
 }
 
 void WindowDisplay::UpdateTitle(Machine& pc) {
@@ -269,7 +362,7 @@ void WindowDisplay::UpdateTitle(Machine& pc) {
   if (name == title_name_) return;
   title_name_ = name;
   const std::string title = name.empty() ? std::string("TORV") : name + " - TORV";
-  SDL_SetWindowTitle(window_, title.c_str());
+  sdl_.SetWindowTitle(window_, title.c_str());
 }
 
 void WindowDisplay::Refresh(Machine& pc) {
@@ -305,9 +398,9 @@ void WindowDisplay::Refresh(Machine& pc) {
   ShowPicture(capture_.width, capture_.height);
 }
 
-void WindowDisplay::UpdateShiftFlags(Machine& pc) {
-  const SDL_Keymod mods = SDL_GetModState();
-  const Uint8* down = SDL_GetKeyboardState(nullptr);
+void WindowDisplay::UpdateShiftFlags(Machine& pc) const {
+  const SDL_Keymod mods = sdl_.GetModState();
+  const Uint8* down = sdl_.GetKeyboardState(nullptr);
   uint8_t flags = 0;
   if (mods & KMOD_RSHIFT) flags |= 0x01;
   if (mods & KMOD_LSHIFT) flags |= 0x02;
@@ -363,7 +456,7 @@ void WindowDisplay::HandleEvent(Machine& pc, const SDL_Event& event) {
 
 void WindowDisplay::PumpEvents(Machine& pc) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) HandleEvent(pc, event);
+  while (sdl_.PollEvent(&event)) HandleEvent(pc, event);
 }
 
 void WindowDisplay::SleepUntil(Machine& pc, int64_t deadline_ns) {
@@ -375,7 +468,7 @@ void WindowDisplay::SleepUntil(Machine& pc, int64_t deadline_ns) {
     // Whole milliseconds, rounded up, so that the deadline is passed when the wait ends.
     const int left_ms = static_cast<int>((left_ns + 999999) / 1000000);
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, left_ms)) HandleEvent(pc, event);
+    if (sdl_.WaitEventTimeout(&event, left_ms)) HandleEvent(pc, event);
   }
 }
 

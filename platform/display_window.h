@@ -9,7 +9,9 @@
 // become the enhanced keyboard's BIOS words in the type-ahead buffer, with the shift states of the
 // BIOS data area (0040:0017, 0040:0018, 0040:0096) kept up to date for services 02h and 12h. The
 // title names the picture being shown: the name the program last opened for reading with the
-// extension GIF. Closing the window ends the program at once with exit code 0.
+// extension GIF. Closing the window ends the program at once with exit code 0. SDL2
+// (libSDL2-2.0.so.0) is loaded when the window is opened, so that a run with another display
+// never loads it; a library that cannot be loaded is a window that cannot be opened.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,8 @@
 
 namespace platform {
 
-// The window display on the session's desktop; null with *error set when SDL cannot open one.
+// The window display on the session's desktop; null with *error set when SDL2 cannot be loaded
+// or cannot open one.
 std::unique_ptr<Display> MakeWindowDisplay(Machine& pc, std::string* error);
 
 // The BIOS word of a key pressed in the window, from its SDL scan code and modifier state (SDL's

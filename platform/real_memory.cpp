@@ -84,8 +84,7 @@ void ForEachPiece(uint16_t segment, uint16_t offset, uint32_t count, Piece piece
 }  // namespace
 
 void InitRealMemory(Machine& pc) {
-  pc.memory.image = std::make_unique<uint8_t[]>(kRealMemoryBytes);
-  std::memset(pc.memory.image.get(), 0, kRealMemoryBytes);
+  pc.memory.image = TakeZeroedBytes(kRealMemoryBytes);
 }
 
 uint8_t ReadRealByte(Machine& pc, uint16_t segment, uint16_t offset) {

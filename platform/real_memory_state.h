@@ -2,15 +2,15 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "platform/real_memory.h"
+#include "platform/zeroed_bytes.h"
 
 namespace platform {
 
 struct RealMemoryState {
   // kRealMemoryBytes, zeroed at power-on.
-  std::unique_ptr<uint8_t[]> image;
+  ZeroedBytes image;
 };
 
 void InitRealMemory(Machine& pc);

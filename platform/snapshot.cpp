@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/machine.h"
@@ -64,12 +65,17 @@ bool CaptureScreen(const Machine& pc, ScreenPicture* picture) {
   // Every mode fits video memory, so each row read stays inside it.
   const uint8_t* memory = VideoMemory(pc);
   uint8_t* out = picture->pixels.data();
+  if (picture->indexed) {
+    for (uint32_t y = 0; y < height; ++y) {
+      std::memcpy(out + size_t{y} * width, memory + y * layout.bytes_per_line, width);
+    }
+    return true;
+  }
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = memory + y * layout.bytes_per_line;
     for (uint32_t x = 0; x < width; ++x) {
       const uint8_t* p = row + x * bytes_per_pixel;
       switch (layout.format) {
-        case PixelFormat::kIndexed8: *out++ = *p; break;
         case PixelFormat::kRgb555: {
           const uint32_t v = p[0] | p[1] << 8;
           *out++ = Widen(v >> 10 & 31, 5);

@@ -1,5 +1,6 @@
 #include "platform/video_adapter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -90,6 +91,10 @@ void UpdateAperture(Machine& pc) {
   const uint32_t start =
       a.layout.windowed ? a.window_position[0] * a.granularity_bytes : 0;
   a.aperture_host = a.memory.get() + start;
+  // A pointer into the aperture may reach 64 KiB beyond its last byte (RealPointer).
+  const uint32_t reach = start + a.layout.aperture_bytes + kWindowApertureBytes;
+  const uint32_t total = a.memory_bytes + kVideoScratchBytes;
+  a.written_end = std::max(a.written_end, std::min(reach, total));
   a.aperture_begin = a.layout.aperture_linear;
   a.aperture_end = a.layout.aperture_linear + a.layout.aperture_bytes;
 }
@@ -221,7 +226,7 @@ void InitVideoAdapter(Machine& pc) {
   a = VideoAdapterState{};
   a.memory_bytes = pc.config.adapter.memory_kb * 1024;
   a.granularity_bytes = pc.config.adapter.granularity_kb * 1024u;
-  a.memory = std::make_unique<uint8_t[]>(a.memory_bytes + kVideoScratchBytes);  // zeroed
+  a.memory = TakeZeroedBytes(a.memory_bytes + kVideoScratchBytes);
   a.dac = DefaultDac();
   UpdateAperture(pc);
 }
@@ -231,7 +236,10 @@ void SetAdapterLayout(Machine& pc, const ScreenLayout& layout, bool keep_memory)
   a.layout = layout;
   a.window_position = {0, 0};
   if (!keep_memory) {
-    std::memset(a.memory.get(), 0, a.memory_bytes + kVideoScratchBytes);
+    // Only what may have been written since the last clear: a mode set clears 4 MiB at most
+    // where a picture touched a few hundred KiB.
+    std::memset(a.memory.get(), 0, a.written_end);
+    a.written_end = 0;
     if (layout.format == PixelFormat::kText) {
       for (uint32_t i = 0; i < kTextBufferBytes; i += 2) {
         a.memory[i] = ' ';

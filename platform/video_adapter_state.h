@@ -3,9 +3,9 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "platform/video_adapter.h"
+#include "platform/zeroed_bytes.h"
 
 namespace platform {
 
@@ -14,9 +14,13 @@ namespace platform {
 inline constexpr uint32_t kVideoScratchBytes = 0x20000;
 
 struct VideoAdapterState {
-  // memory_bytes of video memory, then kVideoScratchBytes of scratch.
-  std::unique_ptr<uint8_t[]> memory;
+  // memory_bytes of video memory, then kVideoScratchBytes of scratch; what is never written is
+  // never touched (platform/zeroed_bytes.h).
+  ZeroedBytes memory;
   uint32_t memory_bytes = 0;
+  // Every byte from here to the end is zero: nothing could write there since the memory was
+  // taken or last cleared (the aperture, and 64 KiB runs from it, never reached it).
+  uint32_t written_end = 0;
   uint32_t granularity_bytes = 0;
   DacTable dac{};
   ScreenLayout layout;

@@ -2,8 +2,9 @@
 // in a window of an Xvfb server of the test's own: the window's title names the file, a
 // screenshot of the window matches the snapshot of the same screen at the window's whole scale
 // factor, keys sent with xdotool drive the show, the text screen after "?" shows the report in the
-// text font, and closing the window ends the program with exit code 0. Skipped with a message where the build has no window display or Xvfb,
-// xdotool or ImageMagick is missing.
+// text font, and closing the window ends the program with exit code 0; SDL2 is loaded only for a
+// window. Skipped with a message where the build has no window display or Xvfb, xdotool or
+// ImageMagick is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -466,6 +467,46 @@ TEST(WindowDisplay, AWindowChosenByDefaultGivesWayWhenItCannotOpen) {
   EXPECT_EQ(with_display.exit_code, without.exit_code);
   EXPECT_EQ(with_display.out, without.out);
   EXPECT_EQ(with_display.err, "") << torv_test::Visible(with_display.err);
+}
+
+// SDL2 is loaded only when a window is opened: a library that cannot be loaded is a window that
+// cannot be opened (refused when asked for, given way to when chosen by default), and a run
+// without a window never loads SDL2 or the libraries behind it.
+TEST(WindowDisplay, SdlIsLoadedOnlyForAWindow) {
+  if (!platform::WindowDisplayBuilt()) GTEST_SKIP() << "this build has no window display";
+  // A file of SDL2's name that is no library, found first through LD_LIBRARY_PATH.
+  const torv_test::TempDir libraries;
+  libraries.Write("libSDL2-2.0.so.0", "not a library\n");
+  const std::pair<std::string, std::string> broken{"LD_LIBRARY_PATH", libraries.path()};
+
+  torv_test::RunOptions asked;
+  asked.env = {{"TORV_DISPLAY", "window"}, {"DISPLAY", ":31999"}, broken};
+  const torv_test::RunResult refused = torv_test::RunTorv({"PICS"}, asked);
+  const std::string want_start = "torv: cannot open the window display: ";
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err.compare(0, want_start.size(), want_start), 0)
+      << "have " << torv_test::Visible(refused.err);
+  EXPECT_NE(refused.err.find("libSDL2-2.0.so.0"), std::string::npos)
+      << "the message names the library: " << torv_test::Visible(refused.err);
+  EXPECT_EQ(refused.out, "");
+
+  torv_test::RunOptions by_default;
+  by_default.env = {{"DISPLAY", ":0"}, broken};
+  const torv_test::RunResult gave_way = torv_test::RunTorv({"?"}, by_default);
+  const torv_test::RunResult without = torv_test::RunTorv({"?"});
+  EXPECT_EQ(gave_way.exit_code, without.exit_code);
+  EXPECT_EQ(gave_way.out, without.out);
+  EXPECT_EQ(gave_way.err, "") << torv_test::Visible(gave_way.err);
+
+  // The dynamic loader's list of what the program needs at start (it then runs nothing).
+  torv_test::RunOptions listing;
+  listing.env = {{"LD_TRACE_LOADED_OBJECTS", "1"}};
+  const torv_test::RunResult needed = torv_test::RunTorv({}, listing);
+  EXPECT_NE(needed.out.find("libc.so"), std::string::npos) << torv_test::Visible(needed.out);
+  for (const char* library : {"libSDL2", "libX11", "libwayland"}) {
+    EXPECT_EQ(needed.out.find(library), std::string::npos)
+        << library << " is loaded at start: " << torv_test::Visible(needed.out);
+  }
 }
 
 TEST(WindowDisplay, DefaultChoiceOfDisplay) {

@@ -221,6 +221,65 @@ TEST(VideoAdapter, ModeSetsClearMemoryUnlessAskedToKeepIt) {
   }
 }
 
+// A mode set clears only what may have been written since the last clear (the rest was never
+// touched): every byte written through any window position, and through a 64 KiB run from the
+// aperture's last byte into the scratch behind video memory, reads as zero after it, also when a
+// mode set that keeps memory came between.
+TEST(VideoAdapter, AModeSetClearsWhateverWasWrittenAnywhere) {
+  // 1 MiB with 4 KiB granules: the window at the last granule reaches 60 KiB into the scratch.
+  constexpr uint32_t kMemoryKb = 1024;
+  constexpr uint16_t kLastGranule = kMemoryKb / 4 - 1;
+  struct Case {
+    const char* name;
+    uint16_t window;     // where the window is when the bytes are written
+    bool run_past_end;   // a 64 KiB run from A000:FFFF as well
+    bool keep_between;   // a mode set that keeps memory, and the window back at 0, before the clear
+  };
+  const Case cases[] = {
+      {"the first granule", 0, false, false},
+      {"the middle", kLastGranule / 2, false, false},
+      {"the last granule and a run into the scratch", kLastGranule, true, false},
+      {"the last granule, then a keeping mode set", kLastGranule, true, true},
+      {"the middle, then a keeping mode set", kLastGranule / 2, false, true},
+  };
+  for (const Case& c : cases) {
+    Machine pc(CardConfig(64, 4, kMemoryKb));
+    ASSERT_EQ(platform::VesaSetMode(pc, 0x100), platform::kVesaSuccess) << c.name;
+    ASSERT_TRUE(platform::SetAdapterWindow(pc, 0, c.window)) << c.name;
+    platform::FillReal(pc, 0xA000, 0, 0x77, 0xFFFF);
+    if (c.run_past_end) {
+      uint8_t* run = platform::RealPointer(pc, platform::LinearAddress(0xA000, 0xFFFF), 0x10000);
+      std::memset(run, 0x55, 0x10000);
+    }
+    if (c.keep_between) {
+      ASSERT_EQ(platform::VesaSetMode(pc, 0x8100), platform::kVesaSuccess) << c.name;
+      ASSERT_EQ(platform::VideoMemory(pc)[c.window * 4096u], 0x77) << c.name << ": kept";
+    }
+    ASSERT_EQ(platform::VesaSetMode(pc, 0x100), platform::kVesaSuccess) << c.name;
+    const uint8_t* memory = platform::VideoMemory(pc);
+    const uint32_t bytes = platform::VideoMemoryBytes(pc);
+    uint32_t first_set = bytes;
+    for (uint32_t i = 0; i < bytes && first_set == bytes; ++i) {
+      if (memory[i] != 0) first_set = i;
+    }
+    EXPECT_EQ(first_set, bytes) << c.name << ": have a byte " << Hex(memory[first_set])
+                                << " at " << Hex(first_set) << ", want all zero";
+    // The scratch, through the window at the last granule and a run from its last byte.
+    ASSERT_TRUE(platform::SetAdapterWindow(pc, 0, kLastGranule)) << c.name;
+    for (uint32_t offset = 0; offset < 0x10000; ++offset) {
+      const uint8_t have = platform::ReadRealByte(pc, 0xA000, static_cast<uint16_t>(offset));
+      ASSERT_EQ(have, 0) << c.name << ": have " << Hex(have) << " at A000:" << Hex(offset)
+                         << ", want 0";
+    }
+    const uint8_t* run =
+        platform::RealPointer(pc, platform::LinearAddress(0xA000, 0xFFFF), 0x10000);
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+      ASSERT_EQ(run[i], 0) << c.name << ": have " << Hex(run[i]) << " at A000:FFFF + "
+                           << Hex(i) << ", want 0";
+    }
+  }
+}
+
 TEST(VideoAdapter, WhatMarksTheScreenChanged) {
   struct Case {
     const char* name;

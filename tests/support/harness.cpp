@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -246,6 +247,20 @@ RunResult RunBinary(const char* binary, const std::vector<std::string>& args,
   } else if (pipe(in_pipe) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  // What fits the pipe is in it before the program starts, as when a command that has finished
+  // feeds it: a program that polls its input at once finds every key there, however fast it
+  // starts. The rest follows once it runs.
+  size_t done = 0;
+  if (in_pipe[1] >= 0) {
+    const int capacity = fcntl(in_pipe[1], F_GETPIPE_SZ);
+    const size_t first =
+        std::min(options.stdin_bytes.size(), capacity > 0 ? static_cast<size_t>(capacity) : 4096);
+    while (done < first) {
+      const ssize_t n = write(in_pipe[1], options.stdin_bytes.data() + done, first - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
 
   std::vector<std::string> env_strings;
   // No TORV_* setting and no graphical session from the test's own environment: a run opens a
@@ -302,7 +317,6 @@ RunResult RunBinary(const char* binary, const std::vector<std::string>& args,
   if (redirect >= 0) close(redirect);
   if (spawned != 0) throw std::runtime_error("posix_spawn failed");
   signal(SIGPIPE, SIG_IGN);
-  size_t done = 0;
   while (in_pipe[1] >= 0 && done < options.stdin_bytes.size()) {
     const ssize_t n =
         write(in_pipe[1], options.stdin_bytes.data() + done, options.stdin_bytes.size() - done);
