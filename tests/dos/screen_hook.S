@@ -5,10 +5,10 @@
 // of the caller kept; requests during the dump, and after it, go straight to the BIOS.
 //
 // Every other mode set before the dump returns only when the timer has ticked kSettleTicks
-// times after the BIOS set the mode. DOSBox 0.74 takes its display settings for a new mode some
-// 50 ms late, and until then each frame it draws copies the first 640 bytes of video memory to
-// offset 32768 of the first bank: the rows the viewer writes there in that time are overwritten,
-// which no real adapter does. The wait lets the viewer draw only after DOSBox has settled.
+// times after the BIOS set the mode. For a short time after a mode set (within two ticks), each
+// frame DOSBox 0.74 draws copies the first 640 bytes of video memory to offset 32768 of the first
+// bank, over the rows the viewer writes there in that time, which no real adapter does. The wait
+// lets the viewer draw only after DOSBox has settled.
 //
 //   void LauncherHookInt10()     installs the hook (INT 21h AH=35h, 25h)
 //   void LauncherUnhookInt10()   puts the BIOS's vector back
