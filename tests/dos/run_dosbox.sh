@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# The DOS suite: builds TORV.EXE and the launcher TRUN.EXE, runs every case of cases.txt in
-# DOSBox (headless, one session for all of them) and compares each case's standard output,
-# error output and exit code, byte for byte, with what the Linux program gives for the same
-# command tail, input and files.
+# The DOS suite: builds TORV.EXE and the launcher TRUN.EXE, runs every case of cases.txt and
+# screens.txt in DOSBox (headless, one session for all of them) and compares each case's standard
+# output, error output and exit code, byte for byte, with what the Linux program gives for the
+# same command tail, input and files, and for the screen cases the screen the viewer left too.
 #
 #   tests/dos/run_dosbox.sh            exit code 0 when every case agrees
-#   tests/dos/run_dosbox.sh --screens  the screen cases of screens.txt instead
+#   tests/dos/run_dosbox.sh --screens  the screen cases of screens.txt only
 #   TORV_DOSBOX_KEEP=1 ...             keeps the work directory and says where it is
-#   TORV_DOSBOX_CASES=FILE ...         runs the cases of FILE instead of cases.txt
+#   TORV_DOSBOX_CASES=FILE ...         runs the cases of FILE instead
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-cases_file="${TORV_DOSBOX_CASES:-$here/cases.txt}"
-if [ "${1:-}" = --screens ]; then cases_file="$here/screens.txt"; fi
+case_files=("$here/cases.txt" "$here/screens.txt")
+if [ -n "${TORV_DOSBOX_CASES:-}" ]; then case_files=("$TORV_DOSBOX_CASES"); fi
+if [ "${1:-}" = --screens ]; then case_files=("$here/screens.txt"); fi
 root="$(cd "$here/../.." && pwd)"
 . "$root/dos/toolchain.sh"
 
@@ -76,7 +77,7 @@ while IFS= read -r line; do
     printf -- "$input" >"$drive/I$n.IN"
     cp "$drive/I$n.IN" "$linux/I$n.IN"
   fi
-done <"$cases_file"
+done < <(cat "${case_files[@]}")
 
 # One batch for every case; DOS wants carriage returns and line feeds. The marker file is made
 # for its case only.

@@ -4,6 +4,12 @@
 // drew. The dump runs on a stack of its own in the launcher's data segment, with every register
 // of the caller kept; requests during the dump, and after it, go straight to the BIOS.
 //
+// Every other mode set before the dump returns only when the timer has ticked kSettleTicks
+// times after the BIOS set the mode. For a short time after a mode set (within two ticks), each
+// frame DOSBox 0.74 draws copies the first 640 bytes of video memory to offset 32768 of the first
+// bank, over the rows the viewer writes there in that time, which no real adapter does. The wait
+// lets the viewer draw only after DOSBox has settled.
+//
 //   void LauncherHookInt10()     installs the hook (INT 21h AH=35h, 25h)
 //   void LauncherUnhookInt10()   puts the BIOS's vector back
 
@@ -15,13 +21,15 @@ LauncherInt10Entry:
         jne     chain
         cmpw    $0x0003, %ax            // INT 10h AH=00h AL=03h: set mode 3
         je      dump
+        cmpb    $0x00, %ah              // INT 10h AH=00h: set another mode
+        je      settle
         cmpw    $0x4F02, %ax            // INT 10h AX=4F02h BX=0003h (bit 15: keep memory)
         jne     chain
         pushw   %bx
         andw    $0x3FFF, %bx
         cmpw    $0x0003, %bx
         popw    %bx
-        jne     chain
+        jne     settle
 dump:
         movb    $1, %cs:hook_done
         pushw   %ds
@@ -47,6 +55,29 @@ dump:
         popw    %ds
 chain:
         ljmp    *%cs:old_int10
+
+// The BIOS sets the mode (called as an interrupt), then the tick count at 0040:006Ch must change
+// kSettleTicks times, with interrupts on, before the caller gets the BIOS's registers back.
+        .set    kSettleTicks, 4
+settle:
+        pushfw
+        lcallw  *%cs:old_int10
+        pushw   %ds
+        pushw   %cx
+        pushw   %dx
+        pushw   $0x0040
+        popw    %ds
+        movw    $kSettleTicks, %cx
+        sti
+1:      movw    0x006C, %dx
+2:      hlt
+        cmpw    0x006C, %dx
+        je      2b
+        loop    1b
+        popw    %dx
+        popw    %cx
+        popw    %ds
+        iret
 
         .globl  LauncherHookInt10
 LauncherHookInt10:
