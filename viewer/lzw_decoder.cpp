@@ -291,6 +291,23 @@ struct CodeStream {
     return r.ok;
   }
 
+  // What the next code is: one that stands for a string (a root, an entry, or the next code),
+  // the end of the image data (the end code, or the data's end first), or bad data (a code
+  // beyond the next code). Clear codes before it are followed.
+  enum Step : uint8_t { kString, kEnd, kBad };
+  Step Next(uint32_t& code) {
+    for (;;) {
+      if (!Read(code)) return kEnd;
+      // The clear and end codes in one test: they are the two codes from the clear code on.
+      if (code - (end_code - 1) <= 1) [[unlikely]] {
+        if (code == end_code) return kEnd;
+        Reset();
+        continue;
+      }
+      return code > next ? kBad : kString;
+    }
+  }
+
   // A clear code: the first width, and the next code at the end code.
   void Reset() {
     width = reset_width;
@@ -360,31 +377,15 @@ ImageEnd Decoder::Run(bool interlaced) {
   uint32_t limit = column < visible ? visible : pic_width;
 
   ImageEnd result = ImageEnd::kFinished;
-  // Decoding while the picture has rows to fill.
-  bool stopped = false;
+  uint32_t code = 0;
+  CodeStream::Step step = CodeStream::kString;
+  // Decoding while the picture has rows on the screen to fill.
   bool finished = rows.finished;
-  while (!finished) {
-    uint32_t code;
-    if (!in.Read(code)) {
-      stopped = true;
-      break;
-    }
-    // The clear and end codes in one test: they are the two codes from the clear code on.
-    if (code - clear_code <= end_code - clear_code) [[unlikely]] {
-      if (code == end_code) {
-        stopped = true;
-        break;
-      }
-      in.Reset();
-      continue;
-    }
+  bool shown_rows_left = !finished;
+  while (shown_rows_left) {
+    step = in.Next(code);
+    if (step != CodeStream::kString) [[unlikely]] break;
     const uint32_t next = in.next;
-    if (code > next) [[unlikely]] {
-      result = ImageEnd::kBadData;
-      stopped = true;
-      break;
-    }
-
     // The new entry is the previous string and the first byte of this one. A code equal to the
     // next code is that entry, whose last byte is the previous string's own first byte: it is
     // expanded from the entry as made, and the same entry is stored after.
@@ -393,8 +394,7 @@ ImageEnd Decoder::Run(bool interlaced) {
     // inside the stack and ROW_BUFFER.
     const uint32_t length = EntryLength(entry);
     if (length - 1 >= kOutputStackBytes) [[unlikely]] {
-      result = ImageEnd::kBadData;
-      stopped = true;
+      step = CodeStream::kBad;
       break;
     }
     // The common case: the whole string is visible in the current row, so it is written
@@ -416,17 +416,36 @@ ImageEnd Decoder::Run(bool interlaced) {
     finished = rows.finished;
     visible = VisibleColumns(rows);
     limit = column < visible ? visible : pic_width;
+    // Below the screen's last row in the last pass no pixel is shown any more.
+    shown_rows_left = !finished && (rows.pass_start != 0 || rows.row < show_height_ || pic_width == 0);
+  }
+  // The rest of the picture lies below the screen: each string's length still moves the column
+  // and the rows, and each code still makes its entry, but no byte is expanded. An entry's last
+  // byte then is that of the previous string's first pixel or of none: it belongs to a string
+  // that only these rows use, as the table is new for every image.
+  while (!finished && step == CodeStream::kString) {
+    step = in.Next(code);
+    if (step != CodeStream::kString) [[unlikely]] break;
+    const uint32_t next = in.next;
+    const LzwEntry entry = code == next ? pending : dict[code];
+    const uint32_t length = EntryLength(entry);
+    dict[next < kTableFull ? next : end_code] = pending;
+    in.Advance();
+    pending = MakeLzwEntry(code, length + 1, 0);
+    column += length;
+    while (column >= pic_width) [[unlikely]] {
+      column -= pic_width;
+      RowDone(rows);
+      if (rows.finished) {
+        column = 0;
+        finished = true;
+        break;
+      }
+    }
   }
   // Once the picture is complete only the clear and end codes may follow.
-  while (!stopped) {
-    uint32_t code;
-    if (!in.Read(code) || code == end_code) break;
-    if (code != clear_code) {
-      result = ImageEnd::kBadData;
-      break;
-    }
-    in.Reset();
-  }
+  if (step == CodeStream::kString) step = in.Next(code);
+  if (step == CodeStream::kString || step == CodeStream::kBad) result = ImageEnd::kBadData;
 
   const BitPosition at = in.at;
   const uint32_t next = in.next;

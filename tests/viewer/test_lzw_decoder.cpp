@@ -197,6 +197,86 @@ TEST(LzwDecoder, LongestStringOfTheTable) {
   EXPECT_EQ(CompareScreens(pc.ScreenNow(), Screen(1024, 768, 1)), "");
 }
 
+// Codes of m = 2 for a run of pixels of value 1: clear, a root, then each code the next code, so
+// the strings grow one byte a code (2, 3, 4 ...), and roots for the rest.
+std::vector<uint16_t> OnesCodes(uint32_t pixels) {
+  std::vector<uint16_t> codes = {4, 1};
+  uint32_t left = pixels - 1;
+  for (uint16_t code = 6; code < 4096 && left >= code - 4u; ++code) {
+    codes.push_back(code);
+    left -= code - 4u;
+  }
+  codes.insert(codes.end(), left, 1);
+  return codes;
+}
+
+// Rows below the screen are decoded without their bytes: the code stream's rules still hold
+// there, and a second image after the first is found and drawn.
+TEST(LzwDecoder, RowsBelowTheScreen) {
+  constexpr uint16_t kWidth = 4;
+  constexpr uint16_t kHeight = 800;  // the mode shows 768 rows
+  constexpr uint32_t kPixels = uint32_t{kWidth} * kHeight;
+  auto with = [](std::vector<uint16_t> codes, std::vector<uint16_t> after) {
+    codes.insert(codes.end(), after.begin(), after.end());
+    return codes;
+  };
+  // The codes then the code one beyond the next code, which the code width at that point holds.
+  auto with_bad_code = [](std::vector<uint16_t> codes) {
+    // After the clear code every code but the first makes an entry from 6 on.
+    const uint16_t next = static_cast<uint16_t>(codes.size() + 4);
+    uint16_t mask = 7;
+    while (mask < next) mask = static_cast<uint16_t>(2 * mask + 1);
+    EXPECT_GT(mask, next) << "the bad code would need a wider code";
+    codes.push_back(static_cast<uint16_t>(next + 1));
+    return codes;
+  };
+  const std::vector<StreamEvent> kTwoImages = {StreamEvent::kImageDone, StreamEvent::kImageDone,
+                                               StreamEvent::kEndOfStream};
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> codes;
+    bool interlaced;
+    std::vector<StreamEvent> events;
+  };
+  const Case cases[] = {
+      {"complete picture, then the second image", with(OnesCodes(kPixels), {5}), false,
+       kTwoImages},
+      {"the same interlaced", with(OnesCodes(kPixels), {5}), true, kTwoImages},
+      {"clear and end after the last row", with(OnesCodes(kPixels), {4, 5}), false, kTwoImages},
+      {"string past the last row dropped", with(OnesCodes(kPixels - 2), {6, 5}), false,
+       kTwoImages},
+      {"code beyond the next code below the screen", with_bad_code(OnesCodes(kPixels - 8)), false,
+       {StreamEvent::kEndOfStream}},
+      {"the same interlaced", with_bad_code(OnesCodes(kPixels - 8)), true,
+       {StreamEvent::kEndOfStream}},
+      {"code after the last row", with(OnesCodes(kPixels), {1, 5}), false,
+       {StreamEvent::kEndOfStream}},
+  };
+  for (const Case& c : cases) {
+    GifImage first;
+    first.width = kWidth;
+    first.height = kHeight;
+    first.interlaced = c.interlaced;
+    first.pixels.assign(kPixels, 1);  // what the codes stand for; the writer wants them
+    first.data.minimum_code_size = 2;
+    first.data.raw_codes = c.codes;
+    GifImage second;
+    second.width = kWidth;
+    second.height = 8;
+    second.pixels.assign(size_t{kWidth} * 8, 2);
+    GifWriter gif;
+    gif.Screen(kWidth, kHeight, GreyPalette(4));
+    gif.Image(first).Image(second).Trailer();
+    GifPc pc;
+    EXPECT_EQ(pc.Walk(gif.Bytes()), c.events) << c.name;
+    Screen want(1024, 768);
+    const uint16_t x0 = (1024 - kWidth) / 2;
+    want.Paint(x0, 0, kWidth, 768, std::vector<uint8_t>(size_t{kWidth} * 768, 1));
+    if (c.events == kTwoImages) want.Paint(x0, 0, kWidth, 8, second.pixels);
+    EXPECT_EQ(CompareScreens(pc.ScreenNow(), want), "") << c.name;
+  }
+}
+
 TEST(LzwDecoder, MinimumCodeSizes) {
   struct Case {
     int written;  // the byte in the file
