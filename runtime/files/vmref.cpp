@@ -1,6 +1,7 @@
 #include "runtime/files/vmref.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/dos_files.h"
@@ -256,6 +257,54 @@ uint8_t* Access(FileRuntime& rt, uint8_t handle, uint32_t offset, uint16_t count
   return SlotBuffer(cache, static_cast<uint16_t>(slot)) + in_page;
 }
 
+// The slot whose buffer holds served, or kScratchPage for the scratch page and any pointer outside
+// the slots (the memory form's).
+uint16_t SlotOf(const PageCache& cache, const uint8_t* served) {
+  const uintptr_t at =
+      reinterpret_cast<uintptr_t>(served) - reinterpret_cast<uintptr_t>(cache.buffers.data());
+  return at < static_cast<uintptr_t>(kPageSlots) * kPageBytes
+             ? static_cast<uint16_t>(at / kPageBytes)
+             : kScratchPage;
+}
+
+// After a plain read at address (unit form) served at served: opens the hot window on its page,
+// or on its page and the next when the slot after holds that, wherever a later plain read inside
+// has exactly the effects of the full access. That holds when the exit hook is in place, no lock
+// is held (a plain read would clear it), the slot is one of 1-30 (1-29 with the next page in
+// s + 1) so that no relocation is due, and every read inside ends within the recorded size (so
+// none raises it). The window ends at the recorded size for that reason; it never reaches past
+// 2^25, since the page after 65535 is no page.
+void OpenHotWindow(FileRuntime& rt, VmAddress address, const uint8_t* served) {
+  PageCache& cache = rt.pages;
+  const uint16_t slot = SlotOf(cache, served);
+  if (slot == 0 || slot >= kLastSlot || cache.lock_first >= 0 || !cache.hook_installed) return;
+  const uint8_t handle = rt.units.units[address >> kVmUnitShift].handle;
+  const uint32_t offset = address & kVmOffsetMask;
+  const uint16_t in_page = static_cast<uint16_t>(offset % kPageBytes);
+  const uint16_t page = static_cast<uint16_t>(offset / kPageBytes);
+  if (cache.keys[slot] != MakePageKey(handle, page) ||
+      served != SlotBuffer(cache, slot) + in_page) {
+    return;
+  }
+  uint32_t span = kPageBytes;
+  if (slot + 1 < kLastSlot && page != 0xFFFF &&
+      cache.keys[slot + 1u] == MakePageKey(handle, static_cast<uint16_t>(page + 1))) {
+    span = kTwoPageBytes;
+  }
+  const uint32_t page_start = offset - in_page;
+  if (const HandleRecord* record = RecordOf(rt, handle)) {
+    if (record->recorded_size <= page_start) return;
+    if (record->recorded_size - page_start < span) span = record->recorded_size - page_start;
+  }
+  cache.hot_base = address - in_page;
+  cache.hot_ptr = SlotBuffer(cache, slot);
+  cache.hot_span = span;
+}
+
+bool IsPlainRead(VmRequest request) {
+  return static_cast<uint16_t>(request - 1u) < kVmCountMask;
+}
+
 void KeepOrClearLock(PageCache& cache, VmRequest request) {
   if ((request & kVmFlagMask) != VM_SOURCE) {
     cache.lock_first = -1;
@@ -277,11 +326,15 @@ void InitPageCache(PageCache& cache) {
   cache.excluded = -1;
   cache.hook_installed = false;
   cache.hint = 0;
+  cache.hot_base = 0;
+  cache.hot_ptr = nullptr;
+  CloseHotWindow(cache);
 }
 
 namespace vmref_detail {
 
 uint8_t* FullVmref(FileRuntime& rt, VmAddress address, VmRequest request) {
+  CloseHotWindow(rt.pages);
   InstallHook(rt);
   const uint16_t count = request & kVmCountMask;
   if (address < kMemoryFormLimit) return platform::RealPointer(rt.pc, address, count);
@@ -295,10 +348,23 @@ uint8_t* FullVmref(FileRuntime& rt, VmAddress address, VmRequest request) {
 }
 
 uint8_t* FullVmrefh(FileRuntime& rt, HandleAddress address, VmRequest request) {
+  CloseHotWindow(rt.pages);
   InstallHook(rt);
   KeepOrClearLock(rt.pages, request);
   return Access(rt, static_cast<uint8_t>(address >> kVmUnitShift), address & kVmOffsetMask,
                 request & kVmCountMask, request & kVmFlagMask);
+}
+
+uint8_t* VmrefOutsideWindow(FileRuntime& rt, VmAddress address, VmRequest request) {
+  const bool unit_form = address >= kMemoryFormLimit;
+  uint8_t* served = nullptr;
+  if (unit_form && rt.pages.hook_installed) {
+    served = HintedHit(rt, rt.units.units[address >> kVmUnitShift].handle,
+                       address & kVmOffsetMask, request);
+  }
+  if (served == nullptr) served = FullVmref(rt, address, request);
+  if (unit_form && IsPlainRead(request)) OpenHotWindow(rt, address, served);
+  return served;
 }
 
 }  // namespace vmref_detail
@@ -340,6 +406,7 @@ void FlushStandardHandlePages(FileRuntime& rt) {
 
 void DropHandlePages(FileRuntime& rt, uint8_t handle, bool deleting) {
   PageCache& cache = rt.pages;
+  CloseHotWindow(cache);
   for (int s = 0; s < kPageSlots; ++s) {
     if (KeyHandle(cache.keys[s]) != handle) continue;
     if ((cache.slots[s].flags & page_flag::kDirty) != 0 && !deleting) WritePage(rt, s);
