@@ -334,10 +334,11 @@ void InitPageCache(PageCache& cache) {
 namespace vmref_detail {
 
 uint8_t* FullVmref(FileRuntime& rt, VmAddress address, VmRequest request) {
-  CloseHotWindow(rt.pages);
   InstallHook(rt);
   const uint16_t count = request & kVmCountMask;
+  // The memory form changes nothing of the cache: a hot window stays true.
   if (address < kMemoryFormLimit) return platform::RealPointer(rt.pc, address, count);
+  CloseHotWindow(rt.pages);
   KeepOrClearLock(rt.pages, request);
   const uint8_t handle = rt.units.units[address >> kVmUnitShift].handle;
   if (handle == kUnitNotOpen) {

@@ -62,7 +62,7 @@ void PageWriteBackHook(FileRuntime& rt);
 namespace vmref_detail {
 
 // Every access the inline paths below do not take: the whole algorithm, out of line. Both close
-// the hot window first.
+// the hot window first (but for the memory form, which touches no page).
 uint8_t* FullVmref(FileRuntime& rt, VmAddress address, VmRequest request);
 uint8_t* FullVmrefh(FileRuntime& rt, HandleAddress address, VmRequest request);
 // VMREF outside the hot window: the hinted hit below or the full algorithm, then the window opened
