@@ -110,15 +110,22 @@ bool WritePage(FileRuntime& rt, int slot) {
 
 // The slot holding key, or -1. Keys are unique among loaded slots (a page is loaded only after a
 // miss), so the first equal key is the only one.
+// The hinted slot and the one after it (where a page-crossing access put the next page) are tried
+// before the scan, which stops at the first equal key.
 int LookUp(PageCache& cache, PageKey key) {
-  if (cache.keys[cache.hint] == key) return cache.hint;
-  uint32_t hits = 0;
-  for (int s = 0; s < kPageSlots; ++s) {
-    hits |= static_cast<uint32_t>(cache.keys[s] == key) << s;
+  const int hint = cache.hint;
+  if (cache.keys[hint] == key) return hint;
+  if (hint + 1 < kPageSlots && cache.keys[hint + 1] == key) {
+    cache.hint = static_cast<uint8_t>(hint + 1);
+    return hint + 1;
   }
-  if (hits == 0) return -1;
-  cache.hint = static_cast<uint8_t>(__builtin_ctz(hits));
-  return cache.hint;
+  for (int s = 0; s < kPageSlots; ++s) {
+    if (cache.keys[s] == key) {
+      cache.hint = static_cast<uint8_t>(s);
+      return s;
+    }
+  }
+  return -1;
 }
 
 // The slot that holds page of handle, loading it into the next slot of the cyclic order after a

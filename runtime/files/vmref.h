@@ -121,7 +121,7 @@ inline uint8_t* HintedHit(FileRuntime& rt, uint8_t handle, uint32_t offset, VmRe
 // compares; everything else goes out of line.
 inline uint8_t* VMREF(FileRuntime& rt, VmAddress address, VmRequest request) {
   const PageCache& cache = rt.pages;
-  if (vmref_detail::InHotWindow(cache, address, request)) {
+  if (vmref_detail::InHotWindow(cache, address, request)) [[likely]] {
     return cache.hot_ptr + (address - cache.hot_base);
   }
   return vmref_detail::VmrefOutsideWindow(rt, address, request);
