@@ -109,9 +109,8 @@ bool WritePage(FileRuntime& rt, int slot) {
 }
 
 // The slot holding key, or -1. Keys are unique among loaded slots (a page is loaded only after a
-// miss), so the first equal key is the only one.
-// The hinted slot and the one after it (where a page-crossing access put the next page) are tried
-// before the scan, which stops at the first equal key.
+// miss), so the first equal key is the only one: the hinted slot and the one after it (where a
+// page-crossing access put the next page) are tried before the scan, which stops at a hit.
 int LookUp(PageCache& cache, PageKey key) {
   const int hint = cache.hint;
   if (cache.keys[hint] == key) return hint;
@@ -308,10 +307,6 @@ void OpenHotWindow(FileRuntime& rt, VmAddress address, const uint8_t* served) {
   cache.hot_span = span;
 }
 
-bool IsPlainRead(VmRequest request) {
-  return static_cast<uint16_t>(request - 1u) < kVmCountMask;
-}
-
 void KeepOrClearLock(PageCache& cache, VmRequest request) {
   if ((request & kVmFlagMask) != VM_SOURCE) {
     cache.lock_first = -1;
@@ -367,8 +362,8 @@ uint8_t* VmrefOutsideWindow(FileRuntime& rt, VmAddress address, VmRequest reques
   const bool unit_form = address >= kMemoryFormLimit;
   uint8_t* served = nullptr;
   if (unit_form && rt.pages.hook_installed) {
-    served = HintedHit(rt, rt.units.units[address >> kVmUnitShift].handle,
-                       address & kVmOffsetMask, request);
+    served = HintedHit(rt, rt.units.units[address >> kVmUnitShift].handle, address & kVmOffsetMask,
+                       request);
   }
   if (served == nullptr) served = FullVmref(rt, address, request);
   if (unit_form && IsPlainRead(request)) OpenHotWindow(rt, address, served);

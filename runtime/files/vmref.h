@@ -69,22 +69,26 @@ uint8_t* FullVmrefh(FileRuntime& rt, HandleAddress address, VmRequest request);
 // on the page read where that is sound.
 uint8_t* VmrefOutsideWindow(FileRuntime& rt, VmAddress address, VmRequest request);
 
-// A plain read (no flag bits, count 1-4095) that lies wholly inside the hot window. The count
-// test is one compare: request - 1 wraps for 0 and reaches 0x0FFF for every request with a flag.
-// The end is summed in 64 bits, so that an address below the window (whose offset wraps to near
-// 2^32) cannot wrap back into it; a span of 0 matches nothing.
+// A request without flag bits and with a count of 1-4095, in one compare: request - 1 wraps for 0
+// and reaches 0x0FFF for every request with a flag.
+inline bool IsPlainRead(VmRequest request) {
+  return static_cast<uint16_t>(request - 1u) < kVmCountMask;
+}
+
+// A plain read that lies wholly inside the hot window. The end is summed in 64 bits, so that an
+// address below the window (whose offset wraps to near 2^32) cannot wrap back into it; a span of
+// 0 matches nothing.
 inline bool InHotWindow(const PageCache& cache, VmAddress address, VmRequest request) {
   const uint32_t offset = address - cache.hot_base;
-  return static_cast<uint16_t>(request - 1u) < kVmCountMask &&
-         static_cast<uint64_t>(offset) + request <= cache.hot_span;
+  return IsPlainRead(request) && static_cast<uint64_t>(offset) + request <= cache.hot_span;
 }
 
 // The common case (inline in VMREFH's callers, and VMREF's first step outside the hot window): an
-// access within one page whose page sits in
-// the slot of the last access, or in the slot after it (where a page-crossing access put the
-// next page), in slots 1-30 (so no relocation), with no lock asked for. Keys are unique, so the
-// slot found is the one the full lookup would find, and the effects are those of the full path.
-// nullptr sends every other access there, with nothing changed.
+// access within one page whose page sits in the slot of the last access, or in the slot after it
+// (where a page-crossing access put the next page), in slots 1-30 (so no relocation), with no
+// lock asked for. Keys are unique, so the slot found is the one the full lookup would find, and
+// the effects are those of the full path. nullptr sends every other access there, with nothing
+// changed.
 inline uint8_t* HintedHit(FileRuntime& rt, uint8_t handle, uint32_t offset, VmRequest request) {
   PageCache& cache = rt.pages;
   const uint16_t count = request & kVmCountMask;

@@ -807,8 +807,8 @@ enum class Window : uint8_t { kAny, kHot, kCold };
 struct WindowStep {
   Act act;
   uint8_t unit;
-  uint32_t offset;       // kOpen: the file's name index into kWindowFiles; kOutput: the position
-  VmRequest request;     // count and flags (kWrite, kWriteH: VM_WRITE is added)
+  uint32_t offset;    // kOpen: the file's name index into kWindowFiles; kOutput: the position
+  VmRequest request;  // count and flags (kWrite, kWriteH: VM_WRITE is added)
   Window want = Window::kAny;
 };
 
@@ -840,8 +840,9 @@ struct WindowRun {
     switch (step.act) {
       case Act::kRead:
       case Act::kWrite: {
-        const VmRequest request =
-            step.act == Act::kWrite ? static_cast<VmRequest>(step.request | VM_WRITE) : step.request;
+        const VmRequest request = step.act == Act::kWrite
+                                      ? static_cast<VmRequest>(step.request | VM_WRITE)
+                                      : step.request;
         *hot = runtime::vmref_detail::InHotWindow(v.cache(), address, request);
         p = Ref(address, request);
         break;
@@ -855,12 +856,12 @@ struct WindowRun {
         break;
       }
       case Act::kOpen:
-        return "open " + std::to_string(static_cast<int>(runtime::OPEN(
-                             rt, step.unit, kWindowFiles[step.offset], kReadWrite, 0, 0,
-                             runtime::OwnLabels())));
+        return "open " + std::to_string(static_cast<int>(
+                             runtime::OPEN(rt, step.unit, kWindowFiles[step.offset], kReadWrite, 0,
+                                           0, runtime::OwnLabels())));
       case Act::kClose:
-        return "close " + std::to_string(
-                   static_cast<int>(runtime::CLOSE(rt, step.unit, 0, runtime::OwnLabels())));
+        return "close " + std::to_string(static_cast<int>(
+                              runtime::CLOSE(rt, step.unit, 0, runtime::OwnLabels())));
       case Act::kDrop:
         runtime::DropHandlePages(rt, rt.units.units[step.unit].handle, false);
         return "drop";
@@ -872,8 +873,8 @@ struct WindowRun {
                                runtime::BeginFileOutput(rt, unit, 0, step.offset, &start)));
       }
     }
-    const uintptr_t at = reinterpret_cast<uintptr_t>(p) -
-                         reinterpret_cast<uintptr_t>(v.cache().buffers.data());
+    const uintptr_t at =
+        reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(v.cache().buffers.data());
     std::string where = at < v.cache().buffers.size()
                             ? "slot byte " + std::to_string(at)
                             : "memory " + std::to_string(p - platform::RealPointer(*v.t.pc, 0, 1));
@@ -937,14 +938,17 @@ TEST(VmrefHotWindow, SameBytesAndEffectsAsTheFullAccess) {
     std::vector<WindowStep> steps;
     uint32_t want_hot;  // at least this many steps answered by the window
   };
-  std::vector<WindowStep> replacement = {{Act::kRead, 1, 100, 3}, {Act::kRead, 1, 104, 3, Window::kHot}};
-  for (uint32_t page = 2; page < 40; ++page) replacement.push_back({Act::kRead, 1, page * kPage, 1});
+  std::vector<WindowStep> replacement = {{Act::kRead, 1, 100, 3},
+                                         {Act::kRead, 1, 104, 3, Window::kHot}};
+  for (uint32_t page = 2; page < 40; ++page)
+    replacement.push_back({Act::kRead, 1, page * kPage, 1});
   replacement.push_back({Act::kRead, 1, 108, 3, Window::kCold});
   replacement.push_back({Act::kRead, 1, 112, 3, Window::kHot});
   // Pages 10-38 fill slots 1-29; page 5 lands in slot 30 and page 6, locked, in slot 31, where a
   // plain access to it would be relocated: the window on slot 30 must not reach into slot 31.
   std::vector<WindowStep> last_slots;
-  for (uint32_t page = 10; page <= 38; ++page) last_slots.push_back({Act::kRead, 1, page * kPage, 1});
+  for (uint32_t page = 10; page <= 38; ++page)
+    last_slots.push_back({Act::kRead, 1, page * kPage, 1});
   last_slots.push_back({Act::kRead, 1, 5 * kPage, 1});
   last_slots.push_back({Act::kRead, 1, 6 * kPage, VM_LOCK | 1});
   last_slots.push_back({Act::kRead, 1, 5 * kPage + 100, 3, Window::kCold});
@@ -953,8 +957,8 @@ TEST(VmrefHotWindow, SameBytesAndEffectsAsTheFullAccess) {
   last_slots.push_back({Act::kRead, 1, 6 * kPage + 14, 3, Window::kHot});
 
   const Case cases[] = {
-      {"3-byte reads at every fifth offset of 40 pages", 40 * kPage + 77,
-       SequentialReads(40, 5, 3), 3500},
+      {"3-byte reads at every fifth offset of 40 pages", 40 * kPage + 77, SequentialReads(40, 5, 3),
+       3500},
       {"1-byte reads at every offset of 34 pages", 34 * kPage, SequentialReads(34, 1, 1), 17000},
       {"2-page reads at every 97th offset", 40 * kPage, SequentialReads(38, 97, 1024), 0},
       {"a window over two pages ends before the third",
