@@ -147,6 +147,8 @@ bool SameFile(const HandleRecord& a, const HandleRecord& b) {
 void InitStandardHandles(FileRuntime& rt) {
   UnitState& units = rt.units;
   if (units.standard_handles_set_up) return;
+  // The records' sizes are set anew; no read may pass them unseen.
+  CloseHotWindow(rt.pages);
   for (int h = kStandardHandles - 1; h >= 0; --h) {
     platform::HandleIdentity id;
     platform::GetHandleIdentity(rt.pc, static_cast<uint16_t>(h), &id);
@@ -171,6 +173,9 @@ IoCode OPEN(FileRuntime& rt, uint16_t unit, const char* name, uint8_t access, ui
   ClearStatus(rt, labels);
   InitStandardHandles(rt);
   SetStatement(rt, Statement::kOpen);
+  // A unit gets its handle, a handle record its size, a file may be cut by its creation: the paged
+  // view's shortcut is given up before any of it.
+  CloseHotWindow(rt.pages);
   // Installed by the first OPEN, successful or not; nothing in OPEN depends on when.
   if (!units.close_all_installed) {
     InstallExitHook(rt.exits.chain_b, &CloseAllFiles);
@@ -271,6 +276,8 @@ IoCode CLOSE(FileRuntime& rt, uint16_t unit, uint16_t del, const IoLabels& label
   UnitState& units = rt.units;
   ClearStatus(rt, labels);
   SetStatement(rt, Statement::kClose);
+  // The unit loses its handle (and the handle perhaps its pages).
+  CloseHotWindow(rt.pages);
   UnitLookup found;
   const IoCode looked_up = LookUpUnit(rt, unit, ConsoleDefault::kNone, &found);
   if (looked_up != IoCode::kOk) return RaiseIoError(rt, labels, looked_up);
@@ -355,6 +362,8 @@ IoCode BeginFileOutput(FileRuntime& rt, const UnitLookup& unit, uint32_t positio
   // The paged view ends at 2^25; a position there or beyond would run into the handle bits.
   if (*start >= kVmLimit || count > kVmLimit - *start) return IoCode::kPositionBeyondLimit;
   if (!from_record && !unit.console_default) {
+    // The recorded size may drop here: reads up to the old one must take the full path again.
+    CloseHotWindow(rt.pages);
     record.recorded_size = *start;
     record.write_position = *start;
     block.position = *start;
@@ -390,6 +399,7 @@ uint32_t UnitRecordedSize(const FileRuntime& rt, uint16_t unit) {
 
 void CloseAllFiles(FileRuntime& rt) {
   UnitState& units = rt.units;
+  CloseHotWindow(rt.pages);
   for (const UnitEntry& entry : units.units) {
     if (entry.handle != kUnitNotOpen && entry.handle < kHandleRecords &&
         (units.blocks[entry.access_block].flags & block_flag::kTemporary) != 0) {

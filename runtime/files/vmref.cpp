@@ -1,6 +1,7 @@
 #include "runtime/files/vmref.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/dos_files.h"
@@ -108,16 +109,22 @@ bool WritePage(FileRuntime& rt, int slot) {
 }
 
 // The slot holding key, or -1. Keys are unique among loaded slots (a page is loaded only after a
-// miss), so the first equal key is the only one.
+// miss), so the first equal key is the only one: the hinted slot and the one after it (where a
+// page-crossing access put the next page) are tried before the scan, which stops at a hit.
 int LookUp(PageCache& cache, PageKey key) {
-  if (cache.keys[cache.hint] == key) return cache.hint;
-  uint32_t hits = 0;
-  for (int s = 0; s < kPageSlots; ++s) {
-    hits |= static_cast<uint32_t>(cache.keys[s] == key) << s;
+  const int hint = cache.hint;
+  if (cache.keys[hint] == key) return hint;
+  if (hint + 1 < kPageSlots && cache.keys[hint + 1] == key) {
+    cache.hint = static_cast<uint8_t>(hint + 1);
+    return hint + 1;
   }
-  if (hits == 0) return -1;
-  cache.hint = static_cast<uint8_t>(__builtin_ctz(hits));
-  return cache.hint;
+  for (int s = 0; s < kPageSlots; ++s) {
+    if (cache.keys[s] == key) {
+      cache.hint = static_cast<uint8_t>(s);
+      return s;
+    }
+  }
+  return -1;
 }
 
 // The slot that holds page of handle, loading it into the next slot of the cyclic order after a
@@ -256,6 +263,50 @@ uint8_t* Access(FileRuntime& rt, uint8_t handle, uint32_t offset, uint16_t count
   return SlotBuffer(cache, static_cast<uint16_t>(slot)) + in_page;
 }
 
+// The slot whose buffer holds served, or kScratchPage for the scratch page and any pointer outside
+// the slots (the memory form's).
+uint16_t SlotOf(const PageCache& cache, const uint8_t* served) {
+  const uintptr_t at =
+      reinterpret_cast<uintptr_t>(served) - reinterpret_cast<uintptr_t>(cache.buffers.data());
+  return at < static_cast<uintptr_t>(kPageSlots) * kPageBytes
+             ? static_cast<uint16_t>(at / kPageBytes)
+             : kScratchPage;
+}
+
+// After a plain read at address (unit form) served at served: opens the hot window on its page,
+// or on its page and the next when the slot after holds that, wherever a later plain read inside
+// has exactly the effects of the full access. That holds when the exit hook is in place, no lock
+// is held (a plain read would clear it), the slot is one of 1-30 (1-29 with the next page in
+// s + 1) so that no relocation is due, and every read inside ends within the recorded size (so
+// none raises it). The window ends at the recorded size for that reason; it never reaches past
+// 2^25, since the page after 65535 is no page.
+void OpenHotWindow(FileRuntime& rt, VmAddress address, const uint8_t* served) {
+  PageCache& cache = rt.pages;
+  const uint16_t slot = SlotOf(cache, served);
+  if (slot == 0 || slot >= kLastSlot || cache.lock_first >= 0 || !cache.hook_installed) return;
+  const uint8_t handle = rt.units.units[address >> kVmUnitShift].handle;
+  const uint32_t offset = address & kVmOffsetMask;
+  const uint16_t in_page = static_cast<uint16_t>(offset % kPageBytes);
+  const uint16_t page = static_cast<uint16_t>(offset / kPageBytes);
+  if (cache.keys[slot] != MakePageKey(handle, page) ||
+      served != SlotBuffer(cache, slot) + in_page) {
+    return;
+  }
+  uint32_t span = kPageBytes;
+  if (slot + 1 < kLastSlot && page != 0xFFFF &&
+      cache.keys[slot + 1u] == MakePageKey(handle, static_cast<uint16_t>(page + 1))) {
+    span = kTwoPageBytes;
+  }
+  const uint32_t page_start = offset - in_page;
+  if (const HandleRecord* record = RecordOf(rt, handle)) {
+    if (record->recorded_size <= page_start) return;
+    if (record->recorded_size - page_start < span) span = record->recorded_size - page_start;
+  }
+  cache.hot_base = address - in_page;
+  cache.hot_ptr = SlotBuffer(cache, slot);
+  cache.hot_span = span;
+}
+
 void KeepOrClearLock(PageCache& cache, VmRequest request) {
   if ((request & kVmFlagMask) != VM_SOURCE) {
     cache.lock_first = -1;
@@ -277,6 +328,9 @@ void InitPageCache(PageCache& cache) {
   cache.excluded = -1;
   cache.hook_installed = false;
   cache.hint = 0;
+  cache.hot_base = 0;
+  cache.hot_ptr = nullptr;
+  CloseHotWindow(cache);
 }
 
 namespace vmref_detail {
@@ -284,7 +338,9 @@ namespace vmref_detail {
 uint8_t* FullVmref(FileRuntime& rt, VmAddress address, VmRequest request) {
   InstallHook(rt);
   const uint16_t count = request & kVmCountMask;
+  // The memory form changes nothing of the cache: a hot window stays true.
   if (address < kMemoryFormLimit) return platform::RealPointer(rt.pc, address, count);
+  CloseHotWindow(rt.pages);
   KeepOrClearLock(rt.pages, request);
   const uint8_t handle = rt.units.units[address >> kVmUnitShift].handle;
   if (handle == kUnitNotOpen) {
@@ -295,10 +351,23 @@ uint8_t* FullVmref(FileRuntime& rt, VmAddress address, VmRequest request) {
 }
 
 uint8_t* FullVmrefh(FileRuntime& rt, HandleAddress address, VmRequest request) {
+  CloseHotWindow(rt.pages);
   InstallHook(rt);
   KeepOrClearLock(rt.pages, request);
   return Access(rt, static_cast<uint8_t>(address >> kVmUnitShift), address & kVmOffsetMask,
                 request & kVmCountMask, request & kVmFlagMask);
+}
+
+uint8_t* VmrefOutsideWindow(FileRuntime& rt, VmAddress address, VmRequest request) {
+  const bool unit_form = address >= kMemoryFormLimit;
+  uint8_t* served = nullptr;
+  if (unit_form && rt.pages.hook_installed) {
+    served = HintedHit(rt, rt.units.units[address >> kVmUnitShift].handle, address & kVmOffsetMask,
+                       request);
+  }
+  if (served == nullptr) served = FullVmref(rt, address, request);
+  if (unit_form && IsPlainRead(request)) OpenHotWindow(rt, address, served);
+  return served;
 }
 
 }  // namespace vmref_detail
@@ -340,6 +409,7 @@ void FlushStandardHandlePages(FileRuntime& rt) {
 
 void DropHandlePages(FileRuntime& rt, uint8_t handle, bool deleting) {
   PageCache& cache = rt.pages;
+  CloseHotWindow(cache);
   for (int s = 0; s < kPageSlots; ++s) {
     if (KeyHandle(cache.keys[s]) != handle) continue;
     if ((cache.slots[s].flags & page_flag::kDirty) != 0 && !deleting) WritePage(rt, s);

@@ -61,15 +61,34 @@ void PageWriteBackHook(FileRuntime& rt);
 
 namespace vmref_detail {
 
-// Every access the inline path below does not take: the whole algorithm, out of line.
+// Every access the inline paths below do not take: the whole algorithm, out of line. Both close
+// the hot window first (but for the memory form, which touches no page).
 uint8_t* FullVmref(FileRuntime& rt, VmAddress address, VmRequest request);
 uint8_t* FullVmrefh(FileRuntime& rt, HandleAddress address, VmRequest request);
+// VMREF outside the hot window: the hinted hit below or the full algorithm, then the window opened
+// on the page read where that is sound.
+uint8_t* VmrefOutsideWindow(FileRuntime& rt, VmAddress address, VmRequest request);
 
-// The common case, decided inline in the caller: an access within one page whose page sits in
-// the slot of the last access, or in the slot after it (where a page-crossing access put the
-// next page), in slots 1-30 (so no relocation), with no lock asked for. Keys are unique, so the
-// slot found is the one the full lookup would find, and the effects are those of the full path.
-// nullptr sends every other access there, with nothing changed.
+// A request without flag bits and with a count of 1-4095, in one compare: request - 1 wraps for 0
+// and reaches 0x0FFF for every request with a flag.
+inline bool IsPlainRead(VmRequest request) {
+  return static_cast<uint16_t>(request - 1u) < kVmCountMask;
+}
+
+// A plain read that lies wholly inside the hot window. The end is summed in 64 bits, so that an
+// address below the window (whose offset wraps to near 2^32) cannot wrap back into it; a span of
+// 0 matches nothing.
+inline bool InHotWindow(const PageCache& cache, VmAddress address, VmRequest request) {
+  const uint32_t offset = address - cache.hot_base;
+  return IsPlainRead(request) && static_cast<uint64_t>(offset) + request <= cache.hot_span;
+}
+
+// The common case (inline in VMREFH's callers, and VMREF's first step outside the hot window): an
+// access within one page whose page sits in the slot of the last access, or in the slot after it
+// (where a page-crossing access put the next page), in slots 1-30 (so no relocation), with no
+// lock asked for. Keys are unique, so the slot found is the one the full lookup would find, and
+// the effects are those of the full path. nullptr sends every other access there, with nothing
+// changed.
 inline uint8_t* HintedHit(FileRuntime& rt, uint8_t handle, uint32_t offset, VmRequest request) {
   PageCache& cache = rt.pages;
   const uint16_t count = request & kVmCountMask;
@@ -102,14 +121,14 @@ inline uint8_t* HintedHit(FileRuntime& rt, uint8_t handle, uint32_t offset, VmRe
 
 }  // namespace vmref_detail
 
+// The hot window decides the sequential reads of a file (the walker's and the decoder's) in two
+// compares; everything else goes out of line.
 inline uint8_t* VMREF(FileRuntime& rt, VmAddress address, VmRequest request) {
-  if (address >= kMemoryFormLimit && rt.pages.hook_installed) {
-    const uint8_t handle = rt.units.units[address >> kVmUnitShift].handle;
-    if (uint8_t* hit = vmref_detail::HintedHit(rt, handle, address & kVmOffsetMask, request)) {
-      return hit;
-    }
+  const PageCache& cache = rt.pages;
+  if (vmref_detail::InHotWindow(cache, address, request)) [[likely]] {
+    return cache.hot_ptr + (address - cache.hot_base);
   }
-  return vmref_detail::FullVmref(rt, address, request);
+  return vmref_detail::VmrefOutsideWindow(rt, address, request);
 }
 
 inline uint8_t* VMREFH(FileRuntime& rt, HandleAddress address, VmRequest request) {

@@ -71,7 +71,20 @@ struct PageCache {
   bool hook_installed = false;
   // The slot of the last lookup, tried before the scan; only a hint (its key is compared).
   uint8_t hint = 0;
+  // The hot window: hot_span bytes from address hot_base (unit form) lie at hot_ptr, one page or
+  // two adjacent pages of one file, so that a plain read wholly inside answers with no lookup.
+  // It is opened only where that answer has every effect of the full access (see vmref.cpp:
+  // OpenHotWindow) and closed by everything that could make it untrue. hot_span 0: no window.
+  uint32_t hot_base = 0;
+  uint32_t hot_span = 0;
+  uint8_t* hot_ptr = nullptr;
 };
+
+// Closes the hot window: called on every change of a slot's key or buffer, of a lock, of a unit's
+// handle, and on every lowering of a recorded size.
+inline void CloseHotWindow(PageCache& cache) {
+  cache.hot_span = 0;
+}
 
 // Empties every slot.
 void InitPageCache(PageCache& cache);

@@ -797,4 +797,321 @@ TEST(VmrefDropHandlePages, EmptiesTheHandlesSlotsAndWritesUnlessDeleting) {
   }
 }
 
+// The hot window: every sequence below runs twice, once through VMREF and VMREFH (hot window,
+// hinted hits) and once through the full algorithm alone. After every step both give the same
+// bytes from the same place and leave the same cache, handle records and error output; the steps
+// marked kHot must have been answered by the window, those marked kCold not.
+enum class Act : uint8_t { kRead, kReadH, kWrite, kWriteH, kOpen, kClose, kOutput, kDrop };
+enum class Window : uint8_t { kAny, kHot, kCold };
+
+struct WindowStep {
+  Act act;
+  uint8_t unit;
+  uint32_t offset;    // kOpen: the file's name index into kWindowFiles; kOutput: the position
+  VmRequest request;  // count and flags (kWrite, kWriteH: VM_WRITE is added)
+  Window want = Window::kAny;
+};
+
+const char* const kWindowFiles[] = {"DATA.BIN", "OTHER.BIN", "BIG.BIN"};
+
+struct WindowRun {
+  explicit WindowRun(uint32_t size, bool full) : v(size), full(full) {
+    v.t.dir.Write("OTHER.BIN", Pattern(3000).substr(1000));
+    v.t.dir.Write("BIG.BIN", Pattern(0x100000 + 3 * kPage));
+  }
+
+  uint8_t* Ref(uint32_t address, VmRequest request) {
+    return full ? runtime::vmref_detail::FullVmref(v.rt(), address, request)
+                : runtime::VMREF(v.rt(), address, request);
+  }
+  uint8_t* RefH(uint32_t address, VmRequest request) {
+    return full ? runtime::vmref_detail::FullVmrefh(v.rt(), address, request)
+                : runtime::VMREFH(v.rt(), address, request);
+  }
+
+  // Runs one step: what it handed back (the place: slot and in-page offset, or the memory form's
+  // address; then the bytes), and whether the hot window answered.
+  std::string Run(const WindowStep& step, uint32_t index, bool* hot) {
+    runtime::Runtime& rt = v.rt();
+    const uint16_t count = step.request & runtime::kVmCountMask;
+    const uint32_t address = MakeVmAddress(step.unit, step.offset);
+    *hot = false;
+    uint8_t* p = nullptr;
+    switch (step.act) {
+      case Act::kRead:
+      case Act::kWrite: {
+        const VmRequest request = step.act == Act::kWrite
+                                      ? static_cast<VmRequest>(step.request | VM_WRITE)
+                                      : step.request;
+        *hot = runtime::vmref_detail::InHotWindow(v.cache(), address, request);
+        p = Ref(address, request);
+        break;
+      }
+      case Act::kReadH:
+      case Act::kWriteH: {
+        const VmRequest request = step.act == Act::kWriteH
+                                      ? static_cast<VmRequest>(step.request | VM_WRITE)
+                                      : step.request;
+        p = RefH(MakeVmAddress(rt.units.units[step.unit].handle, step.offset), request);
+        break;
+      }
+      case Act::kOpen:
+        return "open " + std::to_string(static_cast<int>(
+                             runtime::OPEN(rt, step.unit, kWindowFiles[step.offset], kReadWrite, 0,
+                                           0, runtime::OwnLabels())));
+      case Act::kClose:
+        return "close " + std::to_string(static_cast<int>(
+                              runtime::CLOSE(rt, step.unit, 0, runtime::OwnLabels())));
+      case Act::kDrop:
+        runtime::DropHandlePages(rt, rt.units.units[step.unit].handle, false);
+        return "drop";
+      case Act::kOutput: {
+        runtime::UnitLookup unit;
+        runtime::LookUpUnit(rt, step.unit, runtime::ConsoleDefault::kNone, &unit);
+        uint32_t start = 0;
+        return "output " + std::to_string(static_cast<int>(
+                               runtime::BeginFileOutput(rt, unit, 0, step.offset, &start)));
+      }
+    }
+    const uintptr_t at =
+        reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(v.cache().buffers.data());
+    std::string where = at < v.cache().buffers.size()
+                            ? "slot byte " + std::to_string(at)
+                            : "memory " + std::to_string(p - platform::RealPointer(*v.t.pc, 0, 1));
+    const std::string bytes = Bytes(p, count);
+    if (step.act == Act::kWrite || step.act == Act::kWriteH) {
+      for (uint16_t i = 0; i < count; ++i) p[i] = static_cast<uint8_t>(index * 7u + i);
+    }
+    return where + " " + torv_test::Visible(bytes);
+  }
+
+  View v;
+  bool full;
+};
+
+// The fields in which two runs differ, or "" (the hint and the window itself are the shortcut's
+// own and left out).
+std::string StateDifferences(WindowRun& a, WindowRun& b) {
+  const PageCache& x = a.v.cache();
+  const PageCache& y = b.v.cache();
+  std::string out;
+  for (int s = 0; s < runtime::kPageSlots; ++s) {
+    if (x.keys[s] != y.keys[s]) out += " key" + std::to_string(s);
+    if (x.slots[s].flags != y.slots[s].flags) out += " flags" + std::to_string(s);
+    if (x.slots[s].valid != y.slots[s].valid) out += " valid" + std::to_string(s);
+  }
+  if (x.buffers != y.buffers) out += " buffers";
+  if (x.cursor != y.cursor) out += " cursor";
+  if (x.lock_first != y.lock_first || x.lock_last != y.lock_last) out += " lock";
+  if (x.excluded != y.excluded) out += " excluded";
+  if (x.hook_installed != y.hook_installed) out += " hook";
+  for (size_t h = 0; h < runtime::kHandleRecords; ++h) {
+    const runtime::HandleRecord& r = a.v.rt().units.handles[h];
+    const runtime::HandleRecord& q = b.v.rt().units.handles[h];
+    if (r.recorded_size != q.recorded_size) {
+      out += " size" + std::to_string(h) + " " + std::to_string(r.recorded_size) + "/" +
+             std::to_string(q.recorded_size);
+    }
+    if (r.info != q.info) out += " info" + std::to_string(h);
+  }
+  for (size_t u = 0; u < runtime::kUnits; ++u) {
+    if (a.v.rt().units.units[u].handle != b.v.rt().units.units[u].handle) {
+      out += " unit" + std::to_string(u);
+    }
+  }
+  if (a.v.t.Stderr() != b.v.t.Stderr()) out += " stderr";
+  return out;
+}
+
+std::vector<WindowStep> SequentialReads(uint32_t pages, uint32_t stride, uint16_t count) {
+  std::vector<WindowStep> steps;
+  for (uint32_t offset = 0; offset + count <= pages * kPage; offset += stride) {
+    steps.push_back(WindowStep{Act::kRead, 1, offset, count});
+  }
+  return steps;
+}
+
+TEST(VmrefHotWindow, SameBytesAndEffectsAsTheFullAccess) {
+  struct Case {
+    const char* name;
+    uint32_t size;  // of DATA.BIN, open as unit 1
+    std::vector<WindowStep> steps;
+    uint32_t want_hot;  // at least this many steps answered by the window
+  };
+  std::vector<WindowStep> replacement = {{Act::kRead, 1, 100, 3},
+                                         {Act::kRead, 1, 104, 3, Window::kHot}};
+  for (uint32_t page = 2; page < 40; ++page)
+    replacement.push_back({Act::kRead, 1, page * kPage, 1});
+  replacement.push_back({Act::kRead, 1, 108, 3, Window::kCold});
+  replacement.push_back({Act::kRead, 1, 112, 3, Window::kHot});
+  // Pages 10-38 fill slots 1-29; page 5 lands in slot 30 and page 6, locked, in slot 31, where a
+  // plain access to it would be relocated: the window on slot 30 must not reach into slot 31.
+  std::vector<WindowStep> last_slots;
+  for (uint32_t page = 10; page <= 38; ++page)
+    last_slots.push_back({Act::kRead, 1, page * kPage, 1});
+  last_slots.push_back({Act::kRead, 1, 5 * kPage, 1});
+  last_slots.push_back({Act::kRead, 1, 6 * kPage, VM_LOCK | 1});
+  last_slots.push_back({Act::kRead, 1, 5 * kPage + 100, 3, Window::kCold});
+  last_slots.push_back({Act::kRead, 1, 5 * kPage + 104, 3, Window::kHot});
+  last_slots.push_back({Act::kRead, 1, 6 * kPage + 10, 3, Window::kCold});
+  last_slots.push_back({Act::kRead, 1, 6 * kPage + 14, 3, Window::kHot});
+
+  const Case cases[] = {
+      {"3-byte reads at every fifth offset of 40 pages", 40 * kPage + 77, SequentialReads(40, 5, 3),
+       3500},
+      {"1-byte reads at every offset of 34 pages", 34 * kPage, SequentialReads(34, 1, 1), 17000},
+      {"2-page reads at every 97th offset", 40 * kPage, SequentialReads(38, 97, 1024), 0},
+      {"a window over two pages ends before the third",
+       4 * kPage,
+       {{Act::kRead, 1, 510, 3},
+        {Act::kRead, 1, 600, 3, Window::kHot},
+        {Act::kRead, 1, 1021, 3, Window::kHot},
+        {Act::kRead, 1, 1022, 3, Window::kCold},
+        {Act::kRead, 1, 1023, 1, Window::kHot}},
+       3},
+      {"close and reopen of the unit on another file",
+       2000,
+       {{Act::kRead, 1, 100, 3},
+        {Act::kRead, 1, 110, 3, Window::kHot},
+        {Act::kClose, 1, 0, 0},
+        {Act::kRead, 1, 110, 3, Window::kCold},
+        {Act::kOpen, 1, 1, 0},
+        {Act::kRead, 1, 110, 3, Window::kCold},
+        {Act::kRead, 1, 120, 3, Window::kHot}},
+       2},
+      {"a second unit on the file closed",
+       2000,
+       {{Act::kOpen, 2, 0, 0},
+        {Act::kRead, 1, 100, 3},
+        {Act::kRead, 1, 101, 3, Window::kHot},
+        {Act::kClose, 2, 0, 0},
+        {Act::kRead, 2, 104, 3, Window::kCold},
+        {Act::kRead, 1, 104, 3, Window::kCold},
+        {Act::kRead, 1, 108, 3, Window::kHot}},
+       1},
+      {"writes through VMREF",
+       2000,
+       {{Act::kRead, 1, 100, 3},
+        {Act::kWrite, 1, 104, 3, Window::kCold},
+        {Act::kRead, 1, 104, 3, Window::kHot},
+        {Act::kWrite, 1, 1500, 3, Window::kCold},
+        {Act::kRead, 1, 1501, 3, Window::kCold},
+        {Act::kRead, 1, 1502, 3, Window::kHot},
+        {Act::kClose, 1, 0, 0}},
+       2},
+      {"a lock, kept by VM_SOURCE, cleared by a plain read",
+       2000,
+       {{Act::kRead, 1, 100, 3},
+        {Act::kRead, 1, 100, VM_LOCK | VM_DEST | 3, Window::kCold},
+        {Act::kRead, 1, 104, 3 | VM_SOURCE, Window::kCold},
+        {Act::kRead, 1, 1100, 3 | VM_SOURCE, Window::kCold},
+        {Act::kRead, 1, 108, 3, Window::kCold},
+        {Act::kRead, 1, 112, 3, Window::kHot},
+        {Act::kRead, 1, 600, VM_LOCK | 3, Window::kCold},
+        {Act::kRead, 1, 604, 3, Window::kCold},
+        {Act::kRead, 1, 608, 3, Window::kHot}},
+       2},
+      {"replacement after 38 other pages", 40 * kPage, replacement, 2},
+      {"the next page in slot 31", 40 * kPage, last_slots, 2},
+      {"the pages of the file dropped",
+       2000,
+       {{Act::kRead, 1, 100, 3},
+        {Act::kRead, 1, 104, 3, Window::kHot},
+        {Act::kDrop, 1, 0, 0},
+        {Act::kRead, 1, 104, 3, Window::kCold},
+        {Act::kRead, 1, 108, 3, Window::kHot}},
+       2},
+      {"the unit of the window closed while another keeps the file",
+       2000,
+       {{Act::kOpen, 2, 0, 0},
+        {Act::kRead, 2, 100, 3},
+        {Act::kRead, 2, 101, 3, Window::kHot},
+        {Act::kClose, 2, 0, 0},
+        {Act::kRead, 2, 104, 3, Window::kCold},
+        {Act::kRead, 1, 104, 3, Window::kCold},
+        {Act::kRead, 1, 108, 3, Window::kHot}},
+       2},
+      {"reads past the recorded size",
+       600,
+       {{Act::kRead, 1, 520, 3},
+        {Act::kRead, 1, 595, 3, Window::kHot},
+        {Act::kRead, 1, 597, 3, Window::kHot},
+        {Act::kRead, 1, 598, 3, Window::kCold},
+        {Act::kRead, 1, 598, 3, Window::kHot},
+        {Act::kRead, 1, 599, 3, Window::kCold},
+        {Act::kRead, 1, 700, 3, Window::kCold},
+        {Act::kRead, 1, 1030, 1, Window::kCold}},
+       2},
+      {"a recorded size lowered by output",
+       2000,
+       {{Act::kRead, 1, 100, 3},
+        {Act::kOutput, 1, 3, 0},
+        {Act::kRead, 1, 104, 3, Window::kCold},
+        {Act::kRead, 1, 100, 3, Window::kHot},
+        {Act::kRead, 1, 105, 3, Window::kCold}},
+       1},
+      {"zero counts and flags inside a window",
+       2000,
+       {{Act::kRead, 1, 100, 3},
+        {Act::kRead, 1, 104, 0, Window::kCold},
+        {Act::kRead, 1, 104, VM_DEST | 3, Window::kCold},
+        {Act::kRead, 1, 104, VM_SOURCE | 3, Window::kCold},
+        {Act::kRead, 1, 104, runtime::kVmCountMask, Window::kCold},
+        {Act::kRead, 1, 0, 512},
+        {Act::kRead, 1, 0, 512, Window::kHot},
+        {Act::kRead, 1, 1, 512, Window::kCold}},
+       1},
+      {"memory form addresses below a window of unit 0 at 1 MiB",
+       2000,
+       {{Act::kOpen, 0, 2, 0},
+        {Act::kRead, 0, 0x100000, 3},
+        {Act::kRead, 0, 0x100004, 3, Window::kHot},
+        {Act::kRead, 0, 0x0FFFFE, 2, Window::kCold},
+        {Act::kRead, 0, 0x0FFFFF, 1, Window::kCold},
+        {Act::kRead, 0, 0x0FF000, 3, Window::kCold},
+        {Act::kRead, 0, 0x100008, 3, Window::kHot},
+        {Act::kRead, 0, 0x1001FF, 3, Window::kCold}},
+       2},
+      {"VMREFH on the same file",
+       2000,
+       {{Act::kRead, 1, 100, 3},
+        {Act::kWriteH, 1, 104, 3},
+        {Act::kRead, 1, 104, 3, Window::kHot},
+        {Act::kReadH, 1, 1500, 3},
+        {Act::kRead, 1, 108, 3, Window::kCold},
+        {Act::kWriteH, 1, 1998, 8},
+        {Act::kRead, 1, 112, 3, Window::kCold},
+        {Act::kRead, 1, 116, 3, Window::kHot},
+        {Act::kReadH, 1, 100, VM_LOCK | 3},
+        {Act::kRead, 1, 120, 3, Window::kCold}},
+       2},
+  };
+  for (const Case& c : cases) {
+    WindowRun fast(c.size, false);
+    WindowRun full(c.size, true);
+    uint32_t hot_steps = 0;
+    for (uint32_t i = 0; i < c.steps.size(); ++i) {
+      const WindowStep& step = c.steps[i];
+      bool hot = false;
+      bool unused = false;
+      const std::string have = fast.Run(step, i, &hot);
+      const std::string want = full.Run(step, i, &unused);
+      ASSERT_EQ(have, want) << c.name << ", step " << i;
+      ASSERT_EQ(StateDifferences(fast, full), "") << c.name << ", step " << i;
+      if (step.want != Window::kAny) {
+        EXPECT_EQ(hot, step.want == Window::kHot) << c.name << ", step " << i;
+      }
+      hot_steps += hot ? 1 : 0;
+    }
+    EXPECT_GE(hot_steps, c.want_hot) << c.name;
+    for (uint8_t unit = 0; unit < 3; ++unit) {
+      runtime::CLOSE(fast.v.rt(), unit, 0, runtime::OwnLabels());
+      runtime::CLOSE(full.v.rt(), unit, 0, runtime::OwnLabels());
+    }
+    for (const char* name : kWindowFiles) {
+      EXPECT_TRUE(fast.v.t.dir.Read(name) == full.v.t.dir.Read(name)) << c.name << ": " << name;
+    }
+  }
+}
+
 }  // namespace
