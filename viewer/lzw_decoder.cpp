@@ -26,8 +26,8 @@ constexpr uint32_t kShortString = 2;
 // 2^25, so it needs no cut to the offset bits.
 constexpr runtime::VmAddress kPictureBase = runtime::MakeVmAddress(kPictureUnit, 0);
 inline runtime::VmAddress PictureAddress(uint32_t offset) { return kPictureBase | offset; }
-// Bits 24-31 of an entry: its last byte.
-constexpr LzwEntry kEntryLastBits = 0xFF000000u;
+// Bits 0-7 of an entry: its last byte.
+constexpr LzwEntry kEntryLastBits = 0xFFu;
 
 uint16_t Smaller(uint16_t a, int32_t b) {
   return b < a ? static_cast<uint16_t>(b) : a;
@@ -163,7 +163,7 @@ class Decoder {
   }
 
   // Writes the string of the code whose entry is given, last byte first, into out[0, length) and
-  // returns its first byte, in bits 24-31 as an entry holds its last byte: the prefix chain gives
+  // returns its first byte, in bits 0-7 as an entry holds its last byte: the prefix chain gives
   // the bytes from the last on, and after length - 1 steps it has reached the root code, whose
   // byte is the first. A string of one byte is a root, whose prefix is itself, so strings of one
   // and two bytes take the same two stores and one step, with no branch on the length; longer
@@ -354,7 +354,7 @@ ImageEnd Decoder::Run(bool interlaced) {
   in.at.bit = kBitsPerByte * v_.FILE_POS;
   in.at.block_end = in.at.bit;
   // The entry the next code makes: the previous code as prefix, its length + 1, and in bits
-  // 24-31, where an entry keeps its last byte, the previous string's first byte, which is the
+  // 0-7, where an entry keeps its last byte, the previous string's first byte, which is the
   // last byte of the entry when the next code is that entry itself; the first byte of the string
   // a code stands for replaces it in the entry stored.
   LzwEntry pending = MakeLzwEntry(d_.previous_code, 1, 0);

@@ -17,25 +17,25 @@ inline constexpr uint16_t kOutputStackBytes = 4096;
 inline constexpr uint8_t kMaxCodeWidth = 12;
 inline constexpr uint8_t kMaxMinimumCodeSize = kMaxCodeWidth - 1;
 
-// One dictionary entry in 32 bits (so the table is 16 KB): the prefix code in bits 0-11, the
-// length of the entry's string in bits 12-23, its last byte in bits 24-31. A string's first byte
-// is its root code's, where the walk of its prefixes ends. Lengths fit 12 bits: a root's is 1 and
-// an entry's one more than its prefix's, whose code is smaller, so no string exceeds 4,094 bytes.
+// One dictionary entry in 32 bits (so the table is 16 KB): its last byte in bits 0-7, the length
+// of the entry's string in bits 8-19, the prefix code in bits 20-31. A string's first byte is its
+// root code's, where the walk of its prefixes ends. Lengths fit 12 bits: a root's is 1 and an
+// entry's one more than its prefix's, whose code is smaller, so no string exceeds 4,094 bytes.
+// The layout makes a step of that walk one shift and one load, and the byte it gives the low
+// byte of the entry, stored as it is.
 using LzwEntry = uint32_t;
-inline constexpr uint32_t kEntryCodeMask = 0xFFF;
-inline constexpr uint8_t kEntryLengthShift = 12;
-inline constexpr uint8_t kEntryLastShift = 24;
+inline constexpr uint32_t kEntryLengthMask = 0xFFF;
+inline constexpr uint8_t kEntryLengthShift = 8;
+inline constexpr uint8_t kEntryPrefixShift = 20;
 
 constexpr LzwEntry MakeLzwEntry(uint32_t prefix, uint32_t length, uint8_t last) {
-  return prefix | length << kEntryLengthShift | static_cast<uint32_t>(last) << kEntryLastShift;
+  return prefix << kEntryPrefixShift | length << kEntryLengthShift | last;
 }
-constexpr uint32_t EntryPrefix(LzwEntry entry) { return entry & kEntryCodeMask; }
+constexpr uint32_t EntryPrefix(LzwEntry entry) { return entry >> kEntryPrefixShift; }
 constexpr uint32_t EntryLength(LzwEntry entry) {
-  return (entry >> kEntryLengthShift) & kEntryCodeMask;
+  return (entry >> kEntryLengthShift) & kEntryLengthMask;
 }
-constexpr uint8_t EntryLast(LzwEntry entry) {
-  return static_cast<uint8_t>(entry >> kEntryLastShift);
-}
+constexpr uint8_t EntryLast(LzwEntry entry) { return static_cast<uint8_t>(entry); }
 
 struct DecoderState {
   // Indexed by code. Codes at or below the end code stand for their low byte; set-up writes them
