@@ -420,6 +420,30 @@ DosError Create(Machine& pc, const char* name, uint16_t attributes, CreateKind k
   return e;
 }
 
+// What a host read or write that failed with an errno other than EINTR, after done bytes of
+// the DOS call, means for the call, past the errors the caller settles itself: a non-critical
+// error ends it with the bytes done, or with its DOS error when there are none; a critical one
+// goes to the critical-error handler, which retries, ignores (the bytes done) or fails.
+enum class TransferEnd : uint8_t { kRetry, kStop, kFail };
+TransferEnd AnswerFailedTransfer(Machine& pc, const CriticalFailure& failure, uint16_t done,
+                                 int* retries, DosError non_critical, DosError* error) {
+  if (!IsCriticalErrno(failure.error_number)) {
+    if (done > 0) return TransferEnd::kStop;
+    *error = non_critical;
+    return TransferEnd::kFail;
+  }
+  switch (AnswerCriticalError(pc, failure, retries)) {
+    case CriticalOutcome::kRetry:
+      return TransferEnd::kRetry;
+    case CriticalOutcome::kIgnore:
+      return TransferEnd::kStop;
+    case CriticalOutcome::kFail:
+      break;
+  }
+  *error = DosError::kGeneralFailure;
+  return TransferEnd::kFail;
+}
+
 // INT 21h AH=3Fh on a file opened through DOS, at the handle's own file pointer. Bytes the
 // read-ahead blocks hold are copied from them; a miss fills (or tops up) the block around the
 // pointer with one pread. A request of a whole block or more, and the rest of one whose fill
@@ -473,16 +497,9 @@ DosError ReadKeptFile(Machine& pc, DosHandleEntry& entry, uint8_t* bytes, uint16
       const int e = errno;
       if (e == EINTR) continue;
       if (e == EAGAIN) break;
-      if (!IsCriticalErrno(e)) {
-        if (done > 0) break;
-        result = ErrorOfErrno(e);
-        break;
-      }
-      const CriticalOutcome outcome =
-          AnswerCriticalError(pc, CriticalFailure{e, false, false}, &retries);
-      if (outcome == CriticalOutcome::kRetry) continue;
-      if (outcome == CriticalOutcome::kIgnore) break;
-      result = DosError::kGeneralFailure;
+      const TransferEnd end = AnswerFailedTransfer(pc, CriticalFailure{e, false, false}, done,
+                                                   &retries, ErrorOfErrno(e), &result);
+      if (end == TransferEnd::kRetry) continue;
       break;
     }
     if (n == 0) break;
@@ -641,15 +658,12 @@ DosError ReadHandle(Machine& pc, uint16_t handle, void* buffer, uint16_t count,
       const int e = errno;
       if (e == EINTR) continue;
       if (e == EAGAIN) break;
-      if (!IsCriticalErrno(e)) {
-        if (done > 0) break;
-        return ErrorOfErrno(e);
-      }
-      const CriticalOutcome outcome =
-          AnswerCriticalError(pc, CriticalFailure{e, false, device}, &retries);
-      if (outcome == CriticalOutcome::kRetry) continue;
-      if (outcome == CriticalOutcome::kIgnore) break;
-      return DosError::kGeneralFailure;
+      DosError error = DosError::kNone;
+      const TransferEnd end = AnswerFailedTransfer(pc, CriticalFailure{e, false, device}, done,
+                                                   &retries, ErrorOfErrno(e), &error);
+      if (end == TransferEnd::kRetry) continue;
+      if (end == TransferEnd::kStop) break;
+      return error;
     }
     if (n == 0) break;
     done = static_cast<uint16_t>(done + n);
@@ -696,16 +710,10 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
       const int e = errno;
       if (e == EINTR) continue;
       if (e == ENOSPC || e == EFBIG) break;  // the disk is full: fewer bytes written, no error
-      if (!IsCriticalErrno(e)) {
-        if (done > 0) break;
-        result = e == EAGAIN || e == EPIPE ? DosError::kWriteFault : ErrorOfErrno(e);
-        break;
-      }
-      const CriticalOutcome outcome =
-          AnswerCriticalError(pc, CriticalFailure{e, true, device}, &retries);
-      if (outcome == CriticalOutcome::kRetry) continue;
-      if (outcome == CriticalOutcome::kIgnore) break;
-      result = DosError::kGeneralFailure;
+      const DosError plain = e == EAGAIN || e == EPIPE ? DosError::kWriteFault : ErrorOfErrno(e);
+      const TransferEnd end =
+          AnswerFailedTransfer(pc, CriticalFailure{e, true, device}, done, &retries, plain, &result);
+      if (end == TransferEnd::kRetry) continue;
       break;
     }
     if (n == 0) break;
