@@ -175,18 +175,14 @@ class Decoder {
       out[0] = EntryLast(up);
       return up & kEntryLastBits;
     }
-    // Two bytes a step from the end; an odd length starts with one.
-    uint8_t* at = out + length - 1;
-    if ((length & 1) == 0) {
-      *at-- = EntryLast(entry);
+    // Two bytes a step from the end, with no test of the length's parity: an even length's last
+    // step writes out[0] and moves on from the root to the root itself, whose byte the last
+    // store writes there again.
+    for (int32_t i = static_cast<int32_t>(length) - 1; i > 0; i -= 2) {
+      out[i] = EntryLast(entry);
       entry = dict[EntryPrefix(entry)];
-    }
-    while (at > out) {
-      at[0] = EntryLast(entry);
+      out[i - 1] = EntryLast(entry);
       entry = dict[EntryPrefix(entry)];
-      at[-1] = EntryLast(entry);
-      entry = dict[EntryPrefix(entry)];
-      at -= 2;
     }
     out[0] = EntryLast(entry);
     return entry & kEntryLastBits;
