@@ -385,7 +385,8 @@ ImageEnd Decoder::Run(bool interlaced) {
     // The new entry is the previous string and the first byte of this one. A code equal to the
     // next code is that entry, whose last byte is the previous string's own first byte: it is
     // expanded from the entry as made, and the same entry is stored after.
-    const LzwEntry entry = code == next ? pending : dict[code];
+    const LzwEntry stored = dict[code];  // every code up to the next code lies in the table
+    const LzwEntry entry = code == next ? pending : stored;
     // Every entry made holds 1 to 4,094 bytes; the test keeps even a broken entry's writes
     // inside the stack and ROW_BUFFER.
     const uint32_t length = EntryLength(entry);
