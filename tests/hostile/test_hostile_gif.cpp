@@ -5,8 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,12 +21,8 @@ using torv_test::GifWriter;
 using torv_test::GreyPalette;
 using torv_test::GifImage;
 using torv_test::MakePixels;
+using torv_test::ReadSample;
 using viewer::StreamEvent;
-
-std::string ReadSample(const std::string& name) {
-  std::ifstream in(std::string(TORV_SAMPLES) + "/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The still test card, kept for the files beyond 32 MiB: global table, graphic control, bars.
 std::string TestCard() {

@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,16 +16,12 @@
 
 namespace {
 
+using torv_test::ReadSample;
 using torv_test::RunOptions;
 using torv_test::RunResult;
 using torv_test::RunTorv;
 using torv_test::TempDir;
 using torv_test::Visible;
-
-std::string ReadSample(const std::string& name) {
-  std::ifstream in(std::string(TORV_SAMPLES) + "/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The show in dir, headless, with no keys (a pipe that has ended) and the marker file, so that
 // it ends without the credits box.

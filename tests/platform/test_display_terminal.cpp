@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,12 +154,7 @@ TEST(TerminalDisplay, GraphicsQueryAnswerChoosesKittyAndKeepsTypedKeys) {
 
 // ---- A real terminal --------------------------------------------------------------------------
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using torv_test::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -174,7 +168,7 @@ std::vector<std::string> Lines(const std::string& text) {
 std::string PaneScript(const torv_test::TempDir& dir) {
   const std::string d = dir.path();
   for (const char* name : {"photo.gif", "testcard.gif"}) {
-    dir.Write(name, ReadFile(std::string(TORV_SAMPLES) + "/" + name));
+    dir.Write(name, torv_test::ReadSample(name));
   }
   const std::string program = std::string(TORV_BINARY) + " \\* 400";
   dir.Write("run.sh", "cd " + d + "\nstty -g > before\n" +

@@ -13,8 +13,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -165,10 +163,7 @@ class WindowShow {
  public:
   WindowShow(const Xvfb& x, const torv_test::TempDir& dir) : display_(x.display()) {
     if (!terminal_.ok()) return;
-    std::ifstream in(std::string(TORV_SAMPLES) + "/testcard.gif", std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    dir.Write("testcard.gif", bytes.str());
+    dir.Write("testcard.gif", torv_test::ReadSample("testcard.gif"));
     pid_ = Spawn({TORV_BINARY, "TESTCARD", "400"},
                  {"TORV_DISPLAY=window", "DISPLAY=" + display_,
                   "TORV_SNAPSHOT=" + dir.path() + "/shots"},
@@ -438,11 +433,8 @@ TEST(WindowDisplay, KeysCarryTheirShiftStates) {
     if (waitpid(pid, &status, WNOHANG) == pid) break;
     usleep(50000);
   }
-  std::ifstream in(out);
-  std::ostringstream lines;
-  lines << in.rdbuf();
   // AL: bit 1 left Shift, bit 2 Ctrl, bit 3 Alt; AH: bit 0 left Ctrl, bit 1 left Alt.
-  EXPECT_EQ(lines.str(), "1E41 0002\n2E03 0104\n2D00 0208\n1C0D 0000\n");
+  EXPECT_EQ(torv_test::ReadFile(out), "1E41 0002\n2E03 0104\n2D00 0208\n1C0D 0000\n");
 }
 
 TEST(WindowDisplay, AWindowThatCannotOpenIsRefused) {

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,12 +94,7 @@ TEST(TerminalKeys, BytesAndSequencesBecomeEnhancedKeyboardWords) {
 
 // ---- A real terminal -------------------------------------------------------------------------
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using torv_test::ReadFile;
 
 // The probe in a tmux pane of 80 x 25 cells, between two "stty -g" of that pane; status gets its
 // exit status.

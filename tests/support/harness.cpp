@@ -82,10 +82,7 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
 }
 
 std::string TempDir::Read(const std::string& name) const {
-  std::ifstream in(std::filesystem::path(path_) / name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return ReadFile((std::filesystem::path(path_) / name).string());
 }
 
 bool TempDir::Exists(const std::string& name) const {
@@ -355,6 +352,17 @@ std::string ShellOutput(const std::string& command) {
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   pclose(pipe);
   return out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string ReadSample(const std::string& name) {
+  return ReadFile(std::string(TORV_SAMPLES) + "/" + name);
 }
 
 std::string Visible(const std::string& bytes) {

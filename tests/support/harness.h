@@ -139,6 +139,11 @@ RunResult RunTorv(const std::vector<std::string>& args, const RunOptions& option
 // Runs torv_probe (tests/probe/probe.h): args[0] names the probe command.
 RunResult RunProbe(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// The whole of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+// A picture of samples/ (testcard.gif, photo.gif, anim.gif); empty when it cannot be read.
+std::string ReadSample(const std::string& name);
+
 // Bytes shown visibly in failure messages: control characters as \xNN.
 std::string Visible(const std::string& bytes);
 

@@ -2,9 +2,7 @@
 // no-palette ends, and files cut at every byte.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 
 #include "runtime/files/units.h"
@@ -329,9 +327,8 @@ TEST(GifWalker, Samples) {
   };
   const Case cases[] = {{"testcard.gif", 1, 0x101}, {"photo.gif", 1, 0x101}, {"anim.gif", 12, 0x13}};
   for (const Case& c : cases) {
-    std::ifstream in(std::string(TORV_SAMPLES) + "/" + c.file, std::ios::binary);
-    ASSERT_TRUE(in) << c.file;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadSample(c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file << " not found in " << TORV_SAMPLES;
     GifPc pc;
     const auto events = pc.Walk(bytes);
     std::vector<StreamEvent> want(c.images, StreamEvent::kImageDone);
@@ -340,8 +337,7 @@ TEST(GifWalker, Samples) {
     EXPECT_EQ(pc.v->CUR_MODE, c.mode) << c.file;
   }
   GifPc pc;
-  std::ifstream in(std::string(TORV_SAMPLES) + "/anim.gif", std::ios::binary);
-  pc.Walk(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  pc.Walk(ReadSample("anim.gif"));
   EXPECT_EQ(pc.v->LOOP_COUNT, 3);
   EXPECT_EQ(pc.v->FRAME_DELAY, 8);
 }
