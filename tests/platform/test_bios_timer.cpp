@@ -12,6 +12,7 @@
 #include "platform/machine.h"
 #include "platform/real_memory.h"
 #include "tests/support/harness.h"
+#include "tests/support/hex.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ using platform::MachineConfig;
 constexpr uint16_t kBda = platform::kBiosDataSegment;
 constexpr uint16_t kTicks = platform::kTickCountOffset;
 
-std::string Hex(uint32_t v) {
-  char text[16];
-  snprintf(text, sizeof text, "0x%X", v);
-  return text;
-}
+using torv_test::HexValue;
 
 MachineConfig VirtualClock(uint32_t initial) {
   MachineConfig config;
@@ -49,8 +46,8 @@ TEST(BiosTimer, VirtualClockAdvancesOneTickAReadAndWraps) {
     Machine pc(VirtualClock(c.initial));
     for (size_t i = 0; i < c.want.size(); ++i) {
       const uint32_t have = platform::ReadTickCount(pc);
-      EXPECT_EQ(have, c.want[i]) << c.name << ", read " << i << ": have " << Hex(have)
-                                 << ", want " << Hex(c.want[i]);
+      EXPECT_EQ(have, c.want[i]) << c.name << ", read " << i << ": have " << HexValue(have)
+                                 << ", want " << HexValue(c.want[i]);
     }
   }
 }
@@ -87,8 +84,8 @@ TEST(BiosTimer, ReadsThroughRealMemoryAreReadsOfTheCount) {
     Machine pc(VirtualClock(0x1FFFF));
     const uint32_t first = c.read(pc);
     const uint32_t second = c.read(pc);
-    EXPECT_EQ(first, c.want_first) << c.name << ": have " << Hex(first);
-    EXPECT_EQ(second, c.want_second) << c.name << ": have " << Hex(second);
+    EXPECT_EQ(first, c.want_first) << c.name << ": have " << HexValue(first);
+    EXPECT_EQ(second, c.want_second) << c.name << ": have " << HexValue(second);
   }
 }
 
@@ -112,7 +109,7 @@ TEST(BiosTimer, HostClockSleepsToTheNextTick) {
   for (int i = 0; i < 3; ++i) {
     const uint32_t now = platform::ReadTickCount(pc);
     EXPECT_GE(static_cast<uint32_t>(now - previous), 1u) << "read " << i << " found no new tick";
-    EXPECT_LT(static_cast<uint32_t>(now - previous), 20u) << "read " << i << ": " << Hex(now);
+    EXPECT_LT(static_cast<uint32_t>(now - previous), 20u) << "read " << i << ": " << HexValue(now);
     previous = now;
   }
 }

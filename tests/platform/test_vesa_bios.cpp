@@ -14,6 +14,7 @@
 #include "platform/real_memory.h"
 #include "platform/vesa_bios.h"
 #include "platform/video_adapter.h"
+#include "tests/support/hex.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ using platform::MachineConfig;
 namespace mi = platform::mode_info;
 namespace vi = platform::vbe_info;
 
-std::string Hex(uint32_t v) {
-  char text[16];
-  snprintf(text, sizeof text, "0x%X", v);
-  return text;
-}
+using torv_test::HexValue;
 
 uint16_t Get16(const uint8_t* block, uint16_t offset) {
   return static_cast<uint16_t>(block[offset] | block[offset + 1] << 8);
@@ -155,8 +152,8 @@ TEST(VesaBios, ModeInformationInTheVesaLayout) {
     ASSERT_EQ(platform::VesaModeInfo(pc, c.mode, block.data()), platform::kVesaSuccess) << c.name;
     for (const Want& w : c.want) {
       const uint16_t have = w.word ? Get16(block.data(), w.offset) : block[w.offset];
-      EXPECT_EQ(have, w.value) << c.name << ", offset " << w.offset << ": have " << Hex(have)
-                               << ", want " << Hex(w.value);
+      EXPECT_EQ(have, w.value) << c.name << ", offset " << w.offset << ": have " << HexValue(have)
+                               << ", want " << HexValue(w.value);
     }
     EXPECT_EQ(block[256], 0xAB) << c.name << ": 256 bytes, not more";
   }
@@ -167,8 +164,8 @@ TEST(VesaBios, ModeInformationFailsForBiosNumbersAndUnknownModes) {
   for (const uint16_t mode : {0x03, 0x13, 0xFF, 0x102, 0x119, 0x7FFF}) {
     std::array<uint8_t, 256> block;
     block.fill(0xAB);
-    EXPECT_EQ(platform::VesaModeInfo(pc, mode, block.data()), 0x014F) << Hex(mode);
-    EXPECT_EQ(block[0], 0xAB) << Hex(mode) << ": a failed call leaves the block alone";
+    EXPECT_EQ(platform::VesaModeInfo(pc, mode, block.data()), 0x014F) << HexValue(mode);
+    EXPECT_EQ(block[0], 0xAB) << HexValue(mode) << ": a failed call leaves the block alone";
   }
 }
 
@@ -197,8 +194,8 @@ TEST(VesaBios, SetModeAndCurrentMode) {
     EXPECT_EQ(platform::VesaSetMode(pc, c.mode), c.want_ax) << c.name;
     uint16_t current = 0;
     EXPECT_EQ(platform::VesaCurrentMode(pc, &current), platform::kVesaSuccess) << c.name;
-    EXPECT_EQ(current, c.want_current) << c.name << ": have " << Hex(current) << ", want "
-                                       << Hex(c.want_current);
+    EXPECT_EQ(current, c.want_current) << c.name << ": have " << HexValue(current) << ", want "
+                                       << HexValue(c.want_current);
     EXPECT_EQ(platform::AdapterLayout(pc).width, c.want_width) << c.name;
   }
 }
@@ -282,7 +279,7 @@ TEST(VesaBios, TheVgaCardHasNone) {
       platform::VesaGetWindow(pc, 0, &value),
   };
   for (const uint16_t ax : results) {
-    EXPECT_NE(ax & 0xFF, platform::kVesaSupported) << "have AX " << Hex(ax);
+    EXPECT_NE(ax & 0xFF, platform::kVesaSupported) << "have AX " << HexValue(ax);
   }
   EXPECT_EQ(block[0], 0xAB);
   EXPECT_EQ(value, 0xEEEE);

@@ -14,17 +14,14 @@
 #include "platform/real_memory.h"
 #include "platform/vesa_bios.h"
 #include "platform/video_adapter.h"
+#include "tests/support/hex.h"
 
 namespace {
 
 using platform::Machine;
 using platform::MachineConfig;
 
-std::string Hex(uint32_t v) {
-  char text[16];
-  snprintf(text, sizeof text, "0x%X", v);
-  return text;
-}
+using torv_test::HexValue;
 
 MachineConfig CardConfig(uint16_t window_kb, uint16_t granularity_kb, uint32_t memory_kb) {
   MachineConfig config;
@@ -79,8 +76,8 @@ TEST(VideoAdapter, DefaultPaletteOfTheVga) {
   for (const Case& c : cases) {
     const uint8_t* have = dac + 3 * c.index;
     EXPECT_TRUE(have[0] == c.r && have[1] == c.g && have[2] == c.b)
-        << c.what << " (" << c.index << "): have " << Hex(have[0]) << "," << Hex(have[1]) << ","
-        << Hex(have[2]) << ", want " << Hex(c.r) << "," << Hex(c.g) << "," << Hex(c.b);
+        << c.what << " (" << c.index << "): have " << HexValue(have[0]) << "," << HexValue(have[1]) << ","
+        << HexValue(have[2]) << ", want " << HexValue(c.r) << "," << HexValue(c.g) << "," << HexValue(c.b);
   }
 }
 
@@ -105,13 +102,13 @@ TEST(VideoAdapter, WindowAShowsVideoMemoryAtItsPosition) {
     ASSERT_EQ(platform::VesaSetWindow(pc, 0, c.position), platform::kVesaSuccess) << c.name;
     platform::WriteRealByte(pc, 0xA000, c.offset, 0x5A);
     const uint8_t* memory = platform::VideoMemory(pc);
-    EXPECT_EQ(memory[c.want_address], 0x5A) << c.name << ": byte not at " << Hex(c.want_address);
+    EXPECT_EQ(memory[c.want_address], 0x5A) << c.name << ": byte not at " << HexValue(c.want_address);
     EXPECT_EQ(platform::ReadRealByte(pc, 0xA000, c.offset), 0x5A) << c.name;
     const uint8_t* pointer =
         platform::RealPointer(pc, platform::LinearAddress(0xA000, c.offset), 1);
     EXPECT_EQ(pointer, memory + c.want_address)
-        << c.name << ": have video memory + " << Hex(static_cast<uint32_t>(pointer - memory))
-        << ", want + " << Hex(c.want_address);
+        << c.name << ": have video memory + " << HexValue(static_cast<uint32_t>(pointer - memory))
+        << ", want + " << HexValue(c.want_address);
   }
 }
 
@@ -262,20 +259,20 @@ TEST(VideoAdapter, AModeSetClearsWhateverWasWrittenAnywhere) {
     for (uint32_t i = 0; i < bytes && first_set == bytes; ++i) {
       if (memory[i] != 0) first_set = i;
     }
-    EXPECT_EQ(first_set, bytes) << c.name << ": have a byte " << Hex(memory[first_set])
-                                << " at " << Hex(first_set) << ", want all zero";
+    EXPECT_EQ(first_set, bytes) << c.name << ": have a byte " << HexValue(memory[first_set])
+                                << " at " << HexValue(first_set) << ", want all zero";
     // The scratch, through the window at the last granule and a run from its last byte.
     ASSERT_TRUE(platform::SetAdapterWindow(pc, 0, kLastGranule)) << c.name;
     for (uint32_t offset = 0; offset < 0x10000; ++offset) {
       const uint8_t have = platform::ReadRealByte(pc, 0xA000, static_cast<uint16_t>(offset));
-      ASSERT_EQ(have, 0) << c.name << ": have " << Hex(have) << " at A000:" << Hex(offset)
+      ASSERT_EQ(have, 0) << c.name << ": have " << HexValue(have) << " at A000:" << HexValue(offset)
                          << ", want 0";
     }
     const uint8_t* run =
         platform::RealPointer(pc, platform::LinearAddress(0xA000, 0xFFFF), 0x10000);
     for (uint32_t i = 0; i < 0x10000; ++i) {
-      ASSERT_EQ(run[i], 0) << c.name << ": have " << Hex(run[i]) << " at A000:FFFF + "
-                           << Hex(i) << ", want 0";
+      ASSERT_EQ(run[i], 0) << c.name << ": have " << HexValue(run[i]) << " at A000:FFFF + "
+                           << HexValue(i) << ", want 0";
     }
   }
 }

@@ -15,6 +15,13 @@ inline std::string Hex(uint16_t value) {
   return text;
 }
 
+// A value of any width without leading zeros: 0x5A, 0x1234567.
+inline std::string HexValue(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
 // Words as "0x1C0D 0x011B ".
 inline std::string HexList(const std::vector<uint16_t>& values) {
   std::string text;
