@@ -25,66 +25,12 @@ void Sum(uint64_t& checksum, const std::vector<uint8_t>& pixels) {
   for (uint8_t p : pixels) checksum = (checksum ^ p) * kFnvPrime;
 }
 
-const Made& Still() {
-  static const Made made = [] {
-    constexpr uint16_t kSide = 2048;
-    GifImage image;
-    image.width = kSide;
-    image.height = kSide;
-    image.pixels.resize(static_cast<size_t>(kSide) * kSide);
-    std::mt19937 random(1);
-    for (int y = 0; y < kSide; ++y) {
-      for (int x = 0; x < kSide; ++x) {
-        const double v = 0.5 + 0.25 * std::sin(x / 97.0) * std::cos(y / 131.0) +
-                         0.2 * std::sin((x + y) / 310.0);
-        const int noise = static_cast<int>(random() % 5) - 2;
-        int p = static_cast<int>(v * 250) + (noise == 2 ? 1 : noise == -2 ? -1 : 0);
-        image.pixels[static_cast<size_t>(y) * kSide + x] =
-            static_cast<uint8_t>(p < 0 ? 0 : p > 255 ? 255 : p);
-      }
-    }
-    GifWriter gif;
-    gif.Screen(kSide, kSide, torv_test::GreyPalette(256)).Image(image).Trailer();
-    Made m;
-    m.bytes = gif.Bytes();
-    Sum(m.checksum, image.pixels);
-    return m;
-  }();
-  return made;
-}
-
-const Made& Animation() {
-  static const Made made = [] {
-    constexpr uint16_t kW = 320, kH = 240;
-    constexpr int kFrames = 200;
-    GifWriter gif;
-    gif.Screen(kW, kH, torv_test::GreyPalette(64));
-    Made m;
-    for (int f = 0; f < kFrames; ++f) {
-      GifImage frame;
-      frame.width = kW;
-      frame.height = kH;
-      frame.pixels.resize(kW * kH);
-      for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
-          const double d = std::hypot(x - 160.0 - 100 * std::sin(f / 20.0), y - 120.0);
-          frame.pixels[y * kW + x] =
-              static_cast<uint8_t>((static_cast<int>(d / 6 + f) + (x / 40) * 3) % 64);
-        }
-      }
-      gif.GraphicControl(0).Image(frame);
-      Sum(m.checksum, frame.pixels);
-    }
-    gif.Trailer();
-    m.bytes = gif.Bytes();
-    return m;
-  }();
-  return made;
-}
-
-Made FromImages(uint16_t w, uint16_t h, const std::vector<std::vector<uint8_t>>& frames) {
+// The frames on a screen of w x h with a grey table of colours entries; more than one frame: each
+// after a graphic control of delay 0.
+Made FromImages(uint16_t w, uint16_t h, const std::vector<std::vector<uint8_t>>& frames,
+                uint16_t colours = 256) {
   GifWriter gif;
-  gif.Screen(w, h, torv_test::GreyPalette(256));
+  gif.Screen(w, h, torv_test::GreyPalette(colours));
   Made m;
   for (const std::vector<uint8_t>& pixels : frames) {
     GifImage image;
@@ -98,6 +44,45 @@ Made FromImages(uint16_t w, uint16_t h, const std::vector<std::vector<uint8_t>>&
   gif.Trailer();
   m.bytes = gif.Bytes();
   return m;
+}
+
+const Made& Still() {
+  static const Made made = [] {
+    constexpr uint16_t kSide = 2048;
+    std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide);
+    std::mt19937 random(1);
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        const double v = 0.5 + 0.25 * std::sin(x / 97.0) * std::cos(y / 131.0) +
+                         0.2 * std::sin((x + y) / 310.0);
+        const int noise = static_cast<int>(random() % 5) - 2;
+        int p = static_cast<int>(v * 250) + (noise == 2 ? 1 : noise == -2 ? -1 : 0);
+        pixels[static_cast<size_t>(y) * kSide + x] =
+            static_cast<uint8_t>(p < 0 ? 0 : p > 255 ? 255 : p);
+      }
+    }
+    return FromImages(kSide, kSide, {pixels});
+  }();
+  return made;
+}
+
+const Made& Animation() {
+  static const Made made = [] {
+    constexpr uint16_t kW = 320, kH = 240;
+    constexpr int kFrames = 200;
+    std::vector<std::vector<uint8_t>> frames(kFrames, std::vector<uint8_t>(kW * kH));
+    for (int f = 0; f < kFrames; ++f) {
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          const double d = std::hypot(x - 160.0 - 100 * std::sin(f / 20.0), y - 120.0);
+          frames[f][y * kW + x] =
+              static_cast<uint8_t>((static_cast<int>(d / 6 + f) + (x / 40) * 3) % 64);
+        }
+      }
+    }
+    return FromImages(kW, kH, frames, 64);
+  }();
+  return made;
 }
 
 const Made& Noise() {
