@@ -199,14 +199,6 @@ uint32_t ReadRealLong(Machine& pc, uint16_t segment, uint16_t offset) {
          static_cast<uint32_t>(ReadRealWord(pc, segment, static_cast<uint16_t>(offset + 2))) << 16;
 }
 
-// INT 21h AH=52h: get list of lists (ES:BX).
-void ListOfLists(uint16_t* segment, uint16_t* offset) {
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w0\n\tpopw %%es"
-               : "=r"(*segment), "=b"(*offset)
-               : "a"(static_cast<uint16_t>(0x5200))
-               : "memory", "cc");
-}
-
 // The system file table entry of handle, through the job file table and DOS's chain of blocks.
 bool FindFileTableEntry(Machine& pc, uint16_t handle, uint16_t* segment, uint16_t* offset) {
   const uint16_t psp = pc.psp_segment;
@@ -218,7 +210,7 @@ bool FindFileTableEntry(Machine& pc, uint16_t handle, uint16_t* segment, uint16_
   const uint16_t entry_bytes = GetDosVersion(pc).major == 3 ? kEntryBytesDos3 : kEntryBytes;
   uint16_t list_segment = 0;
   uint16_t list_offset = 0;
-  ListOfLists(&list_segment, &list_offset);
+  Int21FarPointer(0x5200, &list_segment, &list_offset);  // INT 21h AH=52h: list of lists
   uint16_t block_offset = ReadRealWord(pc, list_segment, list_offset + kListFirstFileTable);
   uint16_t block_segment = ReadRealWord(pc, list_segment, list_offset + kListFirstFileTable + 2);
   for (uint16_t blocks = 0; blocks < kMostBlocks && block_offset != 0xFFFF; ++blocks) {

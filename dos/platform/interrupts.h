@@ -39,6 +39,15 @@ inline void Int21(Registers& r) {
                : "memory", "cc");
 }
 
+// The services that answer with a far pointer in ES:BX (AH=2Fh, 35h, 52h); ES is put back after
+// it is read.
+inline void Int21FarPointer(uint16_t ax, uint16_t* segment, uint16_t* offset) {
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w0\n\tpopw %%es"
+               : "=r"(*segment), "=b"(*offset)
+               : "a"(ax)
+               : "memory", "cc");
+}
+
 // Some video BIOSes do not keep BP and ES; they are kept here.
 inline void Int10(Registers& r) {
   asm volatile("pushl %%ebp\n\tpushw %%es\n\tint $0x10\n\tpopw %%es\n\tpopl %%ebp"
