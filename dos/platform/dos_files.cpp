@@ -10,10 +10,6 @@ namespace platform {
 
 namespace {
 
-DosError Result(const Registers& r) {
-  return r.carry ? static_cast<DosError>(r.ax) : DosError::kNone;
-}
-
 // The open and create calls: AX on success is the new handle.
 DosError HandleResult(const Registers& r, uint16_t* handle) {
   if (r.carry) return static_cast<DosError>(r.ax);
@@ -68,7 +64,7 @@ DosError CloseHandle(Machine&, uint16_t handle) {
   r.ax = 0x3E00;
   r.bx = handle;
   Int21(r);
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AH=3Fh: read from file or device (BX handle, CX count, DS:DX buffer; AX read).
@@ -80,7 +76,7 @@ DosError ReadHandle(Machine&, uint16_t handle, void* buffer, uint16_t count, uin
   r.dx = Near(buffer);
   Int21(r);
   *read = r.carry ? 0 : r.ax;
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AH=40h: write to file or device (AX written).
@@ -93,7 +89,7 @@ DosError WriteHandle(Machine&, uint16_t handle, const void* data, uint16_t count
   r.dx = Near(data);
   Int21(r);
   *written = r.carry ? 0 : r.ax;
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AH=42h: move file pointer (AL origin, CX:DX offset; DX:AX the new position).
@@ -116,7 +112,7 @@ DosError DeleteFile(Machine&, const char* name) {
   r.ax = 0x4100;
   r.dx = Near(name);
   Int21(r);
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AX=4300h: get file attributes (CX).
@@ -126,7 +122,7 @@ DosError GetAttributes(Machine&, const char* name, uint16_t* attributes) {
   r.dx = Near(name);
   Int21(r);
   if (!r.carry) *attributes = r.cx;
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AX=4301h: set file attributes.
@@ -136,7 +132,7 @@ DosError SetAttributes(Machine&, const char* name, uint16_t attributes) {
   r.cx = attributes;
   r.dx = Near(name);
   Int21(r);
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AX=4400h: get device information (DX).
@@ -146,7 +142,7 @@ DosError GetDeviceInfo(Machine&, uint16_t handle, uint16_t* info) {
   r.bx = handle;
   Int21(r);
   if (!r.carry) *info = r.dx;
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AX=4401h: set device information (DH must be 0).
@@ -156,7 +152,7 @@ DosError SetDeviceInfo(Machine&, uint16_t handle, uint16_t info) {
   r.bx = handle;
   r.dx = static_cast<uint16_t>(info & 0x00FF);
   Int21(r);
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AH=60h: canonical full name (DS:SI name, ES:DI the 128-byte answer).
@@ -166,7 +162,7 @@ DosError CanonicalName(Machine&, const char* name, char* out) {
   r.si = Near(name);
   r.di = Near(out);
   Int21(r);
-  return Result(r);
+  return DosResult(r);
 }
 
 namespace {

@@ -31,7 +31,7 @@ DosError FindFirst(Machine&, const char* pattern, uint16_t attributes) {
   r.cx = attributes;
   r.dx = Near(pattern);
   Int21(r);
-  return r.carry ? static_cast<DosError>(r.ax) : DosError::kNone;
+  return DosResult(r);
 }
 
 // INT 21h AH=4Fh: find next matching file.
@@ -39,7 +39,7 @@ DosError FindNext(Machine&) {
   Registers r;
   r.ax = 0x4F00;
   Int21(r);
-  return r.carry ? static_cast<DosError>(r.ax) : DosError::kNone;
+  return DosResult(r);
 }
 
 }  // namespace platform

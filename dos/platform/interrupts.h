@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/dos_errors.h"
+
 namespace platform {
 
 struct Registers {
@@ -37,6 +39,11 @@ inline void Int21(Registers& r) {
                  "=@ccc"(r.carry)
                :
                : "memory", "cc");
+}
+
+// A DOS service's outcome: AX is the error code when it set the carry flag.
+inline DosError DosResult(const Registers& r) {
+  return r.carry ? static_cast<DosError>(r.ax) : DosError::kNone;
 }
 
 // The services that answer with a far pointer in ES:BX (AH=2Fh, 35h, 52h); ES is put back after
