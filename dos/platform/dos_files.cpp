@@ -195,15 +195,17 @@ uint32_t ReadRealLong(Machine& pc, uint16_t segment, uint16_t offset) {
          static_cast<uint32_t>(ReadRealWord(pc, segment, static_cast<uint16_t>(offset + 2))) << 16;
 }
 
-// The system file table entry of handle, through the job file table and DOS's chain of blocks.
-bool FindFileTableEntry(Machine& pc, uint16_t handle, uint16_t* segment, uint16_t* offset) {
+// The system file table entry of handle, through the job file table and DOS's chain of blocks;
+// DOS 3's entries are shorter.
+bool FindFileTableEntry(Machine& pc, uint16_t handle, bool dos3, uint16_t* segment,
+                        uint16_t* offset) {
   const uint16_t psp = pc.psp_segment;
   if (handle >= ReadRealWord(pc, psp, kPspJobFileTableSize)) return false;
   const uint16_t jft_offset = ReadRealWord(pc, psp, kPspJobFileTable);
   const uint16_t jft_segment = ReadRealWord(pc, psp, kPspJobFileTable + 2);
   uint16_t index = ReadRealByte(pc, jft_segment, static_cast<uint16_t>(jft_offset + handle));
   if (index == kClosedEntry) return false;
-  const uint16_t entry_bytes = GetDosVersion(pc).major == 3 ? kEntryBytesDos3 : kEntryBytes;
+  const uint16_t entry_bytes = dos3 ? kEntryBytesDos3 : kEntryBytes;
   uint16_t list_segment = 0;
   uint16_t list_offset = 0;
   Int21FarPointer(0x5200, &list_segment, &list_offset);  // INT 21h AH=52h: list of lists
@@ -250,9 +252,10 @@ DosError GetHandleIdentity(Machine& pc, uint16_t handle, HandleIdentity* out) {
   const bool device = (info & device_info::kDevice) != 0;
   out->device_info = info_byte;
 
+  const bool dos3 = GetDosVersion(pc).major == 3;
   uint16_t segment = 0;
   uint16_t offset = 0;
-  if (FindFileTableEntry(pc, handle, &segment, &offset) &&
+  if (FindFileTableEntry(pc, handle, dos3, &segment, &offset) &&
       ReadRealWord(pc, segment, offset + kEntryHandles) != 0 &&
       static_cast<uint8_t>(ReadRealByte(pc, segment, offset + kEntryDeviceInfo) &
                            ~device_info::kNotEof) == info_byte) {
@@ -261,9 +264,8 @@ DosError GetHandleIdentity(Machine& pc, uint16_t handle, HandleIdentity* out) {
       return DosError::kNone;
     }
     out->file_size = ReadRealLong(pc, segment, offset + kEntryFileSize);
-    out->identity = GetDosVersion(pc).major == 3
-                        ? ReadRealWord(pc, segment, offset + kEntryDirSectorDos3)
-                        : ReadRealLong(pc, segment, offset + kEntryDirSector);
+    out->identity = dos3 ? ReadRealWord(pc, segment, offset + kEntryDirSectorDos3)
+                         : ReadRealLong(pc, segment, offset + kEntryDirSector);
     out->entry_index = ReadRealByte(pc, segment, offset + kEntryDirIndex);
     return DosError::kNone;
   }
