@@ -28,6 +28,13 @@ inline uint16_t Near(const void* pointer) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
+// The data segment (DS = ES = SS), which near pointers are offsets in.
+inline uint16_t DataSegment() {
+  uint16_t segment;
+  asm("movw %%ds, %w0" : "=r"(segment));
+  return segment;
+}
+
 inline uint8_t High(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
 inline uint8_t Low(uint16_t word) { return static_cast<uint8_t>(word); }
 

@@ -31,6 +31,7 @@ namespace {
 constexpr uint16_t kTailOffset = 0x80;
 constexpr uint16_t kNameBytes = 80;
 
+using platform::DataSegment;
 using platform::Int10;
 using platform::Int21;
 using platform::Near;
@@ -42,12 +43,6 @@ uint8_t ReadFar(uint16_t segment, uint16_t offset) {
                : "=q"(value)
                : "r"(segment), "r"(static_cast<uint32_t>(offset)));
   return value;
-}
-
-uint16_t DataSegment() {
-  uint16_t segment;
-  asm("movw %%ds, %w0" : "=r"(segment));
-  return segment;
 }
 
 // INT 21h AH=40h: write to handle.
