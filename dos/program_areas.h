@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "dos/platform/interrupts.h"
 #include "dos/platform/machine.h"
 #include "graphics/graphics.h"
 #include "runtime/runtime.h"
@@ -28,16 +29,10 @@ runtime::Runtime runtime_area(machine);
 graphics::Graphics graphics_area(runtime_area);
 viewer::ViewerState viewer_state;
 
-uint16_t DataSegment() {
-  uint16_t segment;
-  asm("movw %%ds, %w0" : "=r"(segment));
-  return segment;
-}
-
 // Constructs the data segment's objects and tells the machine where the program lives.
 void BeginProgram() {
   for (Constructor* c = __init_array_start; c != __init_array_end; ++c) (*c)();
-  machine.data_segment = DataSegment();
+  machine.data_segment = platform::DataSegment();
   machine.psp_segment = torv_psp_segment;
 }
 

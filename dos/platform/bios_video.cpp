@@ -54,28 +54,30 @@ FontInformation GetFontInformation(Machine&, uint8_t font) {
   return info;
 }
 
-// INT 10h AX=1012h: set block of DAC registers (BX first, CX count, ES:DX the values).
-void SetDacBlock(Machine&, uint16_t first, uint16_t count, const uint8_t* rgb6) {
+namespace {
+
+// INT 10h AX=1012h and 1017h (BX first, CX count, ES:DX the values), held to the 256 registers.
+void DacBlock(uint16_t ax, uint16_t first, uint16_t count, const uint8_t* rgb6) {
   if (first > 255) return;
   if (count > 256 - first) count = static_cast<uint16_t>(256 - first);
   Registers r;
-  r.ax = 0x1012;
+  r.ax = ax;
   r.bx = first;
   r.cx = count;
   r.dx = Near(rgb6);
   Int10(r);
 }
 
-// INT 10h AX=1017h: read block of DAC registers (BX first, CX count, ES:DX the buffer).
+}  // namespace
+
+// INT 10h AX=1012h: set block of DAC registers.
+void SetDacBlock(Machine&, uint16_t first, uint16_t count, const uint8_t* rgb6) {
+  DacBlock(0x1012, first, count, rgb6);
+}
+
+// INT 10h AX=1017h: read block of DAC registers into the buffer.
 void GetDacBlock(Machine&, uint16_t first, uint16_t count, uint8_t* rgb6) {
-  if (first > 255) return;
-  if (count > 256 - first) count = static_cast<uint16_t>(256 - first);
-  Registers r;
-  r.ax = 0x1017;
-  r.bx = first;
-  r.cx = count;
-  r.dx = Near(rgb6);
-  Int10(r);
+  DacBlock(0x1017, first, count, rgb6);
 }
 
 }  // namespace platform

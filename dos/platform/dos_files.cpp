@@ -10,10 +10,6 @@ namespace platform {
 
 namespace {
 
-DosError Result(const Registers& r) {
-  return r.carry ? static_cast<DosError>(r.ax) : DosError::kNone;
-}
-
 // The open and create calls: AX on success is the new handle.
 DosError HandleResult(const Registers& r, uint16_t* handle) {
   if (r.carry) return static_cast<DosError>(r.ax);
@@ -68,7 +64,7 @@ DosError CloseHandle(Machine&, uint16_t handle) {
   r.ax = 0x3E00;
   r.bx = handle;
   Int21(r);
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AH=3Fh: read from file or device (BX handle, CX count, DS:DX buffer; AX read).
@@ -80,7 +76,7 @@ DosError ReadHandle(Machine&, uint16_t handle, void* buffer, uint16_t count, uin
   r.dx = Near(buffer);
   Int21(r);
   *read = r.carry ? 0 : r.ax;
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AH=40h: write to file or device (AX written).
@@ -93,7 +89,7 @@ DosError WriteHandle(Machine&, uint16_t handle, const void* data, uint16_t count
   r.dx = Near(data);
   Int21(r);
   *written = r.carry ? 0 : r.ax;
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AH=42h: move file pointer (AL origin, CX:DX offset; DX:AX the new position).
@@ -116,7 +112,7 @@ DosError DeleteFile(Machine&, const char* name) {
   r.ax = 0x4100;
   r.dx = Near(name);
   Int21(r);
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AX=4300h: get file attributes (CX).
@@ -126,7 +122,7 @@ DosError GetAttributes(Machine&, const char* name, uint16_t* attributes) {
   r.dx = Near(name);
   Int21(r);
   if (!r.carry) *attributes = r.cx;
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AX=4301h: set file attributes.
@@ -136,7 +132,7 @@ DosError SetAttributes(Machine&, const char* name, uint16_t attributes) {
   r.cx = attributes;
   r.dx = Near(name);
   Int21(r);
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AX=4400h: get device information (DX).
@@ -146,7 +142,7 @@ DosError GetDeviceInfo(Machine&, uint16_t handle, uint16_t* info) {
   r.bx = handle;
   Int21(r);
   if (!r.carry) *info = r.dx;
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AX=4401h: set device information (DH must be 0).
@@ -156,7 +152,7 @@ DosError SetDeviceInfo(Machine&, uint16_t handle, uint16_t info) {
   r.bx = handle;
   r.dx = static_cast<uint16_t>(info & 0x00FF);
   Int21(r);
-  return Result(r);
+  return DosResult(r);
 }
 
 // INT 21h AH=60h: canonical full name (DS:SI name, ES:DI the 128-byte answer).
@@ -166,7 +162,7 @@ DosError CanonicalName(Machine&, const char* name, char* out) {
   r.si = Near(name);
   r.di = Near(out);
   Int21(r);
-  return Result(r);
+  return DosResult(r);
 }
 
 namespace {
@@ -199,26 +195,20 @@ uint32_t ReadRealLong(Machine& pc, uint16_t segment, uint16_t offset) {
          static_cast<uint32_t>(ReadRealWord(pc, segment, static_cast<uint16_t>(offset + 2))) << 16;
 }
 
-// INT 21h AH=52h: get list of lists (ES:BX).
-void ListOfLists(uint16_t* segment, uint16_t* offset) {
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w0\n\tpopw %%es"
-               : "=r"(*segment), "=b"(*offset)
-               : "a"(static_cast<uint16_t>(0x5200))
-               : "memory", "cc");
-}
-
-// The system file table entry of handle, through the job file table and DOS's chain of blocks.
-bool FindFileTableEntry(Machine& pc, uint16_t handle, uint16_t* segment, uint16_t* offset) {
+// The system file table entry of handle, through the job file table and DOS's chain of blocks;
+// DOS 3's entries are shorter.
+bool FindFileTableEntry(Machine& pc, uint16_t handle, bool dos3, uint16_t* segment,
+                        uint16_t* offset) {
   const uint16_t psp = pc.psp_segment;
   if (handle >= ReadRealWord(pc, psp, kPspJobFileTableSize)) return false;
   const uint16_t jft_offset = ReadRealWord(pc, psp, kPspJobFileTable);
   const uint16_t jft_segment = ReadRealWord(pc, psp, kPspJobFileTable + 2);
   uint16_t index = ReadRealByte(pc, jft_segment, static_cast<uint16_t>(jft_offset + handle));
   if (index == kClosedEntry) return false;
-  const uint16_t entry_bytes = GetDosVersion(pc).major == 3 ? kEntryBytesDos3 : kEntryBytes;
+  const uint16_t entry_bytes = dos3 ? kEntryBytesDos3 : kEntryBytes;
   uint16_t list_segment = 0;
   uint16_t list_offset = 0;
-  ListOfLists(&list_segment, &list_offset);
+  Int21FarPointer(0x5200, &list_segment, &list_offset);  // INT 21h AH=52h: list of lists
   uint16_t block_offset = ReadRealWord(pc, list_segment, list_offset + kListFirstFileTable);
   uint16_t block_segment = ReadRealWord(pc, list_segment, list_offset + kListFirstFileTable + 2);
   for (uint16_t blocks = 0; blocks < kMostBlocks && block_offset != 0xFFFF; ++blocks) {
@@ -262,9 +252,10 @@ DosError GetHandleIdentity(Machine& pc, uint16_t handle, HandleIdentity* out) {
   const bool device = (info & device_info::kDevice) != 0;
   out->device_info = info_byte;
 
+  const bool dos3 = GetDosVersion(pc).major == 3;
   uint16_t segment = 0;
   uint16_t offset = 0;
-  if (FindFileTableEntry(pc, handle, &segment, &offset) &&
+  if (FindFileTableEntry(pc, handle, dos3, &segment, &offset) &&
       ReadRealWord(pc, segment, offset + kEntryHandles) != 0 &&
       static_cast<uint8_t>(ReadRealByte(pc, segment, offset + kEntryDeviceInfo) &
                            ~device_info::kNotEof) == info_byte) {
@@ -273,9 +264,8 @@ DosError GetHandleIdentity(Machine& pc, uint16_t handle, HandleIdentity* out) {
       return DosError::kNone;
     }
     out->file_size = ReadRealLong(pc, segment, offset + kEntryFileSize);
-    out->identity = GetDosVersion(pc).major == 3
-                        ? ReadRealWord(pc, segment, offset + kEntryDirSectorDos3)
-                        : ReadRealLong(pc, segment, offset + kEntryDirSector);
+    out->identity = dos3 ? ReadRealWord(pc, segment, offset + kEntryDirSectorDos3)
+                         : ReadRealLong(pc, segment, offset + kEntryDirSector);
     out->entry_index = ReadRealByte(pc, segment, offset + kEntryDirIndex);
     return DosError::kNone;
   }

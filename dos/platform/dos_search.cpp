@@ -19,10 +19,7 @@ void SetTransferArea(Machine&, uint8_t* area) {
 uint8_t* GetTransferArea(Machine& pc) {
   uint16_t segment = 0;
   uint16_t offset = 0;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w0\n\tpopw %%es"
-               : "=r"(segment), "=b"(offset)
-               : "a"(static_cast<uint16_t>(0x2F00))
-               : "memory", "cc");
+  Int21FarPointer(0x2F00, &segment, &offset);
   if (segment != pc.data_segment) return nullptr;
   return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(offset));
 }
@@ -34,7 +31,7 @@ DosError FindFirst(Machine&, const char* pattern, uint16_t attributes) {
   r.cx = attributes;
   r.dx = Near(pattern);
   Int21(r);
-  return r.carry ? static_cast<DosError>(r.ax) : DosError::kNone;
+  return DosResult(r);
 }
 
 // INT 21h AH=4Fh: find next matching file.
@@ -42,7 +39,7 @@ DosError FindNext(Machine&) {
   Registers r;
   r.ax = 0x4F00;
   Int21(r);
-  return r.carry ? static_cast<DosError>(r.ax) : DosError::kNone;
+  return DosResult(r);
 }
 
 }  // namespace platform

@@ -21,10 +21,7 @@ Machine* critical_machine = nullptr;
 
 // INT 21h AH=35h: get interrupt vector (ES:BX).
 void GetVector(uint8_t vector, uint16_t* segment, uint16_t* offset) {
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w0\n\tpopw %%es"
-               : "=r"(*segment), "=b"(*offset)
-               : "a"(static_cast<uint16_t>(0x3500 | vector))
-               : "memory", "cc");
+  Int21FarPointer(static_cast<uint16_t>(0x3500 | vector), segment, offset);
 }
 
 // INT 21h AH=25h: set interrupt vector (DS:DX).

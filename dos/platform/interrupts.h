@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/dos_errors.h"
+
 namespace platform {
 
 struct Registers {
@@ -26,6 +28,13 @@ inline uint16_t Near(const void* pointer) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
+// The data segment (DS = ES = SS), which near pointers are offsets in.
+inline uint16_t DataSegment() {
+  uint16_t segment;
+  asm("movw %%ds, %w0" : "=r"(segment));
+  return segment;
+}
+
 inline uint8_t High(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
 inline uint8_t Low(uint16_t word) { return static_cast<uint8_t>(word); }
 
@@ -36,6 +45,20 @@ inline void Int21(Registers& r) {
                : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di),
                  "=@ccc"(r.carry)
                :
+               : "memory", "cc");
+}
+
+// A DOS service's outcome: AX is the error code when it set the carry flag.
+inline DosError DosResult(const Registers& r) {
+  return r.carry ? static_cast<DosError>(r.ax) : DosError::kNone;
+}
+
+// The services that answer with a far pointer in ES:BX (AH=2Fh, 35h, 52h); ES is put back after
+// it is read.
+inline void Int21FarPointer(uint16_t ax, uint16_t* segment, uint16_t* offset) {
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w0\n\tpopw %%es"
+               : "=r"(*segment), "=b"(*offset)
+               : "a"(ax)
                : "memory", "cc");
 }
 

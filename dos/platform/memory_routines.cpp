@@ -5,13 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
+#include "dos/platform/interrupts.h"
 
-uint16_t Near(const void* pointer) {
-  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
-}
-
-}  // namespace
+using platform::Near;
 
 extern "C" {
 

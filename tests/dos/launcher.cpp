@@ -15,6 +15,8 @@
 // program could not be run, with a line on handle 2 saying why).
 #include <cstdint>
 
+#include "dos/platform/interrupts.h"
+
 extern "C" {
 uint16_t torv_psp_segment;
 uint32_t LauncherExec(const char* program, const void* parameter_block);
@@ -29,24 +31,11 @@ namespace {
 constexpr uint16_t kTailOffset = 0x80;
 constexpr uint16_t kNameBytes = 80;
 
-struct Registers {
-  uint16_t ax = 0;
-  uint16_t bx = 0;
-  uint16_t cx = 0;
-  uint16_t dx = 0;
-  bool carry = false;
-};
-
-void Int21(Registers& r) {
-  asm volatile("int $0x21"
-               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(r.carry)
-               :
-               : "memory", "cc", "si", "di");
-}
-
-uint16_t Near(const void* pointer) {
-  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
-}
+using platform::DataSegment;
+using platform::Int10;
+using platform::Int21;
+using platform::Near;
+using platform::Registers;
 
 uint8_t ReadFar(uint16_t segment, uint16_t offset) {
   uint8_t value;
@@ -54,12 +43,6 @@ uint8_t ReadFar(uint16_t segment, uint16_t offset) {
                : "=q"(value)
                : "r"(segment), "r"(static_cast<uint32_t>(offset)));
   return value;
-}
-
-uint16_t DataSegment() {
-  uint16_t segment;
-  asm("movw %%ds, %w0" : "=r"(segment));
-  return segment;
 }
 
 // INT 21h AH=40h: write to handle.
@@ -218,22 +201,6 @@ extern "C" void TorvStart() {
 
 namespace {
 
-struct VideoRegisters {
-  uint16_t ax = 0;
-  uint16_t bx = 0;
-  uint16_t cx = 0;
-  uint16_t dx = 0;
-  uint16_t di = 0;
-};
-
-// INT 10h with ES = DS (the buffers are in the data segment); BP and ES are kept.
-void Int10(VideoRegisters& r) {
-  asm volatile("pushl %%ebp\n\tpushw %%es\n\tint $0x10\n\tpopw %%es\n\tpopl %%ebp"
-               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+D"(r.di)
-               :
-               : "memory", "cc", "si");
-}
-
 void CopyFar(uint8_t* destination, uint16_t segment, uint16_t offset, uint16_t count) {
   uint16_t source = offset;
   uint16_t target = Near(destination);
@@ -267,12 +234,12 @@ extern "C" void LauncherDumpScreen() {
   uint32_t granularity = 0x10000;
   uint16_t window_bytes_last = 0xFFFF;
   bool vesa = false;
-  VideoRegisters r;
+  Registers r;
   r.ax = 0x4F03;  // INT 10h AX=4F03h: current VESA mode (BX)
   Int10(r);
   const uint16_t vesa_mode = static_cast<uint16_t>(r.bx & 0x3FFF);
   if (r.ax == 0x004F && vesa_mode >= 0x100) {
-    r = VideoRegisters{};
+    r = Registers{};
     r.ax = 0x4F01;  // INT 10h AX=4F01h: mode information
     r.cx = vesa_mode;
     r.di = Near(s.info);
@@ -286,7 +253,7 @@ extern "C" void LauncherDumpScreen() {
     segment = WordAt(s.info, 8);
     vesa = true;
   } else {
-    r = VideoRegisters{};
+    r = Registers{};
     r.ax = 0x0F00;  // INT 10h AH=0Fh: current mode (AL)
     Int10(r);
     if ((r.ax & 0x7F) != 0x13) return;
@@ -296,7 +263,7 @@ extern "C" void LauncherDumpScreen() {
   }
   if (width > sizeof s.row || granularity == 0) return;
 
-  r = VideoRegisters{};
+  r = Registers{};
   r.ax = 0x1017;  // INT 10h AX=1017h: read block of DAC registers
   r.cx = 256;
   r.dx = Near(s.dac);
@@ -304,7 +271,7 @@ extern "C" void LauncherDumpScreen() {
 
   uint16_t saved_window = 0;
   if (vesa) {
-    r = VideoRegisters{};
+    r = Registers{};
     r.ax = 0x4F05;  // INT 10h AX=4F05h BH=01h: get window A's position (DX)
     r.bx = 0x0100;
     Int10(r);
@@ -331,7 +298,7 @@ extern "C" void LauncherDumpScreen() {
       uint16_t n = static_cast<uint16_t>(width - done);
       if (vesa) {
         if (address < window_start || address - window_start > window_bytes_last) {
-          r = VideoRegisters{};
+          r = Registers{};
           r.ax = 0x4F05;  // INT 10h AX=4F05h BH=00h: set window A's position
           r.dx = static_cast<uint16_t>(address / granularity);
           Int10(r);
@@ -349,7 +316,7 @@ extern "C" void LauncherDumpScreen() {
   }
   Close(file);
   if (vesa) {
-    r = VideoRegisters{};
+    r = Registers{};
     r.ax = 0x4F05;
     r.dx = saved_window;
     Int10(r);

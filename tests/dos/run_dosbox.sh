@@ -24,13 +24,15 @@ dos_check_toolchain
 
 "$root/dos/build.sh" >/dev/null
 out="$root/build/dos"
+# TRUN.EXE: the launcher's own objects with TORV.EXE's start-up and memory routines.
 mkdir -p "$out/trun"
-for src in "$root/dos/startup.S" "$here/exec.S" "$here/screen_hook.S" "$here/launcher.cpp" \
-  "$root/dos/platform/memory_routines.cpp"; do
+trun_objects=("$out/obj/dos_startup.o" "$out/obj/dos_platform_memory_routines.o")
+for src in "$here/exec.S" "$here/screen_hook.S" "$here/launcher.cpp"; do
   base="$(basename "$src")"
   dos_compile "$src" "$out/trun/${base%.*}.o"
+  trun_objects+=("$out/trun/${base%.*}.o")
 done
-dos_link "$out/trun" TRUN "$out"/trun/*.o >/dev/null
+dos_link "$out/trun" TRUN "${trun_objects[@]}" >/dev/null
 # MODES.EXE: TORV.EXE's objects with modes.cpp as the entry.
 mkdir -p "$out/modes"
 dos_compile "$here/modes.cpp" "$out/modes/modes.o"
