@@ -98,7 +98,6 @@ void HalfBlockScreen::Resize(int columns, int rows) {
   columns_ = std::max(columns, 0);
   rows_ = std::max(rows, 0);
   drawn_.assign(static_cast<size_t>(columns_) * rows_, kUnknown);
-  wanted_.assign(drawn_.size(), 0);
 }
 
 void HalfBlockScreen::Invalidate() { std::fill(drawn_.begin(), drawn_.end(), kUnknown); }
@@ -107,16 +106,7 @@ void HalfBlockScreen::Render(const RgbPicture& picture, std::string* out) {
   if (columns_ == 0 || rows_ == 0) return;
   const int raster_height = rows_ * 2;
   const Placement place = FitPicture(picture.width, picture.height, columns_, raster_height);
-  std::vector<uint8_t> raster;
-  ScalePicture(picture, columns_, raster_height, place, &raster);
-  for (int row = 0; row < rows_; ++row) {
-    for (int column = 0; column < columns_; ++column) {
-      const size_t upper = static_cast<size_t>(row * 2) * columns_ + column;
-      const uint64_t cell = PixelAt(raster, upper) |
-                            uint64_t{PixelAt(raster, upper + static_cast<size_t>(columns_))} << 32;
-      wanted_[static_cast<size_t>(row) * columns_ + column] = cell;
-    }
-  }
+  ScalePicture(picture, columns_, raster_height, place, &raster_);
   // The cursor and colours as this call left them; unknown at first.
   int cursor_row = -1;
   int cursor_column = -1;
@@ -125,7 +115,9 @@ void HalfBlockScreen::Render(const RgbPicture& picture, std::string* out) {
   for (int row = 0; row < rows_; ++row) {
     for (int column = 0; column < columns_; ++column) {
       const size_t index = static_cast<size_t>(row) * columns_ + column;
-      const uint64_t cell = wanted_[index];
+      const size_t upper = static_cast<size_t>(row * 2) * columns_ + column;
+      const uint64_t cell = PixelAt(raster_, upper) |
+                            uint64_t{PixelAt(raster_, upper + static_cast<size_t>(columns_))} << 32;
       if (drawn_[index] == cell) continue;
       drawn_[index] = cell;
       if (cursor_row != row || cursor_column != column) {
