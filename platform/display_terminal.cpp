@@ -45,16 +45,6 @@ int64_t MonotonicMs() {
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-void WriteAll(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t n = write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-}
-
 // The captured screen as RGB.
 void ToRgb(const ScreenPicture& picture, std::vector<uint8_t>* rgb) {
   const size_t count = size_t{picture.width} * picture.height;
@@ -111,7 +101,7 @@ void TerminalDisplay::QueryGraphics(Machine& pc) {
   if (!pc.keyboard.terminal_raw || pc.keyboard.terminal_gone) return;
   const int in_fd = pc.keyboard.terminal_fd;
   if (!isatty(in_fd)) return;
-  WriteAll(out_fd_, kGraphicsQuery, sizeof kGraphicsQuery - 1);
+  WriteToTerminal(out_fd_, kGraphicsQuery, sizeof kGraphicsQuery - 1);
   std::string answer;
   const int64_t deadline = MonotonicMs() + kGraphicsQueryMs;
   for (;;) {
@@ -152,7 +142,7 @@ void TerminalDisplay::LeavePicture(bool clear) {
 }
 
 void TerminalDisplay::Flush() {
-  WriteAll(out_fd_, out_.data(), out_.size());
+  WriteToTerminal(out_fd_, out_.data(), out_.size());
   out_.clear();
 }
 
