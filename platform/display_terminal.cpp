@@ -45,23 +45,6 @@ int64_t MonotonicMs() {
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-// The captured screen as RGB.
-void ToRgb(const ScreenPicture& picture, std::vector<uint8_t>* rgb) {
-  const size_t count = size_t{picture.width} * picture.height;
-  if (!picture.indexed) {
-    rgb->assign(picture.pixels.begin(), picture.pixels.begin() + static_cast<long>(count * 3));
-    return;
-  }
-  rgb->resize(count * 3);
-  uint8_t* out = rgb->data();
-  for (size_t i = 0; i < count; ++i, out += 3) {
-    const uint8_t* colour = picture.palette.data() + size_t{picture.pixels[i]} * 3;
-    out[0] = colour[0];
-    out[1] = colour[1];
-    out[2] = colour[2];
-  }
-}
-
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(int out_fd) : out_fd_(out_fd) {
@@ -198,7 +181,7 @@ void TerminalDisplay::Refresh(Machine& pc) {
     capture_.indexed = false;
     capture_.pixels.assign(size_t{capture_.width} * capture_.height * 3, 0);
   }
-  ToRgb(capture_, &rgb_);
+  PictureToRgb(capture_, &rgb_);
   const bool resized = width_ != capture_.width || height_ != capture_.height;
   width_ = capture_.width;
   height_ = capture_.height;
