@@ -1,5 +1,6 @@
 #include "graphics/graphics.h"
 
+#include "graphics/font_renderer.h"
 #include "graphics/fonts/fonts.h"
 #include "runtime/runtime.h"
 
@@ -7,8 +8,7 @@ namespace graphics {
 
 Graphics::Graphics(runtime::Runtime& runtime) : rt(runtime), pc(runtime.pc) {
   // The smaller font is current from the start.
-  font.font = kSmallFont;
-  font.line_height = 18;
+  SetFont(*this, kSmallFont);
 }
 
 }  // namespace graphics

@@ -11,8 +11,13 @@ namespace graphics {
 
 inline uint8_t ModeByte(const ScreenState& s, uint16_t offset) { return s.mode_info[offset]; }
 
+// The little-endian word at offset in a block the BIOS filled (mode or controller information).
+inline uint16_t BlockWord(const uint8_t* block, uint16_t offset) {
+  return static_cast<uint16_t>(block[offset] | block[offset + 1] << 8);
+}
+
 inline uint16_t ModeWord(const ScreenState& s, uint16_t offset) {
-  return static_cast<uint16_t>(s.mode_info[offset] | s.mode_info[offset + 1] << 8);
+  return BlockWord(s.mode_info.data(), offset);
 }
 
 inline void SetModeByte(ScreenState& s, uint16_t offset, uint8_t value) {

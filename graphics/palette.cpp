@@ -11,17 +11,6 @@ namespace graphics {
 
 namespace mi = platform::mode_info;
 
-namespace {
-
-// A component shifted right then left as a 16-bit pixel field. Shifts past the value's width
-// (bad mask sizes or field positions) give 0 instead of undefined shifts: wrong colours, no fault.
-uint16_t PackComponent(uint8_t value, uint8_t right, uint8_t left) {
-  if (right >= 8 || left >= 16) return 0;
-  return static_cast<uint16_t>((value >> right) << left);
-}
-
-}  // namespace
-
 void LoadPalette(Graphics& g, const uint8_t* entries, uint16_t first, uint16_t count,
                  uint8_t order) {
   // Entries that would land past index 255 are not taken: neither PaletteCopy nor the DAC has
@@ -66,9 +55,7 @@ void BuildColorTables(Graphics& g) {
     }
     const uint8_t* sp = p.shift_pairs.data();
     for (uint16_t i = 0; i < kPaletteColors; ++i, rgb += 3) {
-      const auto value = static_cast<uint16_t>(PackComponent(rgb[0], sp[0], sp[1]) |
-                                               PackComponent(rgb[1], sp[2], sp[3]) |
-                                               PackComponent(rgb[2], sp[4], sp[5]));
+      const uint16_t value = PackColor16(sp, rgb[0], rgb[1], rgb[2]);
       p.color_tables[2 * i] = static_cast<uint8_t>(value);
       p.color_tables[2 * i + 1] = static_cast<uint8_t>(value >> 8);
     }

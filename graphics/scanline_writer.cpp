@@ -13,6 +13,7 @@
 
 #include "graphics/graphics.h"
 #include "graphics/mode_info.h"
+#include "graphics/palette.h"
 #include "platform/real_memory.h"
 #include "platform/vesa_bios.h"
 
@@ -224,19 +225,12 @@ struct FillSource {
   }
 };
 
-// 3-byte colours (blue, green, red) packed into 16-bit pixels by the shift pairs; low bits are
-// dropped, not rounded.
+// 3-byte colours (blue, green, red) packed into 16-bit pixels by the shift pairs.
 struct PackedSource {
   const uint8_t* pixels;
   const uint8_t* shifts;  // right and left shift for red, green, blue
-  static uint16_t Field(uint8_t value, uint8_t right, uint8_t left) {
-    if (right >= 8 || left >= 16) return 0;
-    return static_cast<uint16_t>((value >> right) << left);
-  }
   bool Pixel(uint8_t* px) {
-    const auto value = static_cast<uint16_t>(Field(pixels[2], shifts[0], shifts[1]) |
-                                             Field(pixels[1], shifts[2], shifts[3]) |
-                                             Field(pixels[0], shifts[4], shifts[5]));
+    const uint16_t value = PackColor16(shifts, pixels[2], pixels[1], pixels[0]);
     pixels += 3;
     px[0] = static_cast<uint8_t>(value);
     px[1] = static_cast<uint8_t>(value >> 8);

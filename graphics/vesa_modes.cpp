@@ -41,10 +41,6 @@ constexpr uint16_t kDefaultRows = 25;
 // A mode list is 16-bit numbers inside one segment: one without its end mark stops after that.
 constexpr uint32_t kMostListedModes = 0x8000;
 
-uint16_t Word(const uint8_t* block, uint16_t offset) {
-  return static_cast<uint16_t>(block[offset] | block[offset + 1] << 8);
-}
-
 // True when a sorts strictly after b: width, then height ascending, then bits per pixel (its low
 // byte) descending.
 bool SortsAfter(const VideoMode& a, const VideoMode& b) {
@@ -126,8 +122,8 @@ void ListVesaModes(Graphics& g, VideoMode* table, uint16_t* count, uint16_t capa
 
   // VideoModePtr is a far pointer, offset first. Only this copy of it advances; the controller
   // information itself stays as the BIOS filled it.
-  uint16_t list_offset = Word(controller.data(), platform::vbe_info::kVideoModePtr);
-  const uint16_t list_segment = Word(controller.data(), platform::vbe_info::kVideoModePtr + 2);
+  uint16_t list_offset = BlockWord(controller.data(), platform::vbe_info::kVideoModePtr);
+  const uint16_t list_segment = BlockWord(controller.data(), platform::vbe_info::kVideoModePtr + 2);
   std::array<uint8_t, platform::kVesaInfoBytes> info{};
   for (uint32_t walked = 0; walked < kMostListedModes; ++walked) {
     const uint16_t number = platform::ReadRealWord(g.pc, list_segment, list_offset);
@@ -138,8 +134,8 @@ void ListVesaModes(Graphics& g, VideoMode* table, uint16_t* count, uint16_t capa
     if ((info[mi::kModeAttributes] & kGraphicsModeBit) == 0) continue;
     const uint8_t bits = info[mi::kBitsPerPixel];
     if (bits < min_bits || bits > max_bits) continue;
-    const VideoMode mode{number, Word(info.data(), mi::kXResolution),
-                         Word(info.data(), mi::kYResolution), bits};
+    const VideoMode mode{number, BlockWord(info.data(), mi::kXResolution),
+                         BlockWord(info.data(), mi::kYResolution), bits};
     InsertSorted(table, &sorted, capacity, mode);
   }
   *count = sorted;

@@ -45,33 +45,6 @@ int64_t MonotonicMs() {
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-void WriteAll(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t n = write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-}
-
-// The captured screen as RGB.
-void ToRgb(const ScreenPicture& picture, std::vector<uint8_t>* rgb) {
-  const size_t count = size_t{picture.width} * picture.height;
-  if (!picture.indexed) {
-    rgb->assign(picture.pixels.begin(), picture.pixels.begin() + static_cast<long>(count * 3));
-    return;
-  }
-  rgb->resize(count * 3);
-  uint8_t* out = rgb->data();
-  for (size_t i = 0; i < count; ++i, out += 3) {
-    const uint8_t* colour = picture.palette.data() + size_t{picture.pixels[i]} * 3;
-    out[0] = colour[0];
-    out[1] = colour[1];
-    out[2] = colour[2];
-  }
-}
-
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(int out_fd) : out_fd_(out_fd) {
@@ -111,7 +84,7 @@ void TerminalDisplay::QueryGraphics(Machine& pc) {
   if (!pc.keyboard.terminal_raw || pc.keyboard.terminal_gone) return;
   const int in_fd = pc.keyboard.terminal_fd;
   if (!isatty(in_fd)) return;
-  WriteAll(out_fd_, kGraphicsQuery, sizeof kGraphicsQuery - 1);
+  WriteToTerminal(out_fd_, kGraphicsQuery, sizeof kGraphicsQuery - 1);
   std::string answer;
   const int64_t deadline = MonotonicMs() + kGraphicsQueryMs;
   for (;;) {
@@ -152,7 +125,7 @@ void TerminalDisplay::LeavePicture(bool clear) {
 }
 
 void TerminalDisplay::Flush() {
-  WriteAll(out_fd_, out_.data(), out_.size());
+  WriteToTerminal(out_fd_, out_.data(), out_.size());
   out_.clear();
 }
 
@@ -208,7 +181,7 @@ void TerminalDisplay::Refresh(Machine& pc) {
     capture_.indexed = false;
     capture_.pixels.assign(size_t{capture_.width} * capture_.height * 3, 0);
   }
-  ToRgb(capture_, &rgb_);
+  PictureToRgb(capture_, &rgb_);
   const bool resized = width_ != capture_.width || height_ != capture_.height;
   width_ = capture_.width;
   height_ = capture_.height;

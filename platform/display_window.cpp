@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #include <time.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "platform/bios_keyboard.h"
@@ -384,17 +383,7 @@ void WindowDisplay::Refresh(Machine& pc) {
     ShowPicture(layout.width, layout.height);
     return;
   }
-  const size_t count = size_t{capture_.width} * capture_.height;
-  rgb_.resize(count * 3);
-  if (capture_.indexed) {
-    for (size_t i = 0; i < count; ++i) {
-      const uint8_t* colour = capture_.palette.data() + size_t{capture_.pixels[i]} * 3;
-      std::copy(colour, colour + 3, rgb_.data() + i * 3);
-    }
-  } else {
-    std::copy(capture_.pixels.begin(), capture_.pixels.begin() + static_cast<long>(count * 3),
-              rgb_.begin());
-  }
+  PictureToRgb(capture_, &rgb_);
   ShowPicture(capture_.width, capture_.height);
 }
 

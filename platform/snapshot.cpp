@@ -41,6 +41,22 @@ void InitSnapshots(Machine& pc) {
   pc.snapshot.directory = pc.config.snapshot_directory;
 }
 
+void PictureToRgb(const ScreenPicture& picture, std::vector<uint8_t>* rgb) {
+  const size_t count = size_t{picture.width} * picture.height;
+  if (!picture.indexed) {
+    rgb->assign(picture.pixels.begin(), picture.pixels.begin() + static_cast<long>(count * 3));
+    return;
+  }
+  rgb->resize(count * 3);
+  uint8_t* out = rgb->data();
+  for (size_t i = 0; i < count; ++i, out += 3) {
+    const uint8_t* colour = picture.palette.data() + size_t{picture.pixels[i]} * 3;
+    out[0] = colour[0];
+    out[1] = colour[1];
+    out[2] = colour[2];
+  }
+}
+
 bool CaptureScreen(const Machine& pc, ScreenPicture* picture) {
   const ScreenLayout& layout = AdapterLayout(pc);
   int bytes_per_pixel = 0;

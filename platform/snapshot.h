@@ -26,6 +26,9 @@ struct ScreenPicture {
 // The picture of the mode in effect; false (nothing filled) in text, CGA and planar modes.
 bool CaptureScreen(const Machine& pc, ScreenPicture* picture);
 
+// The captured picture as RGB, three bytes a pixel: an indexed one through its palette.
+void PictureToRgb(const ScreenPicture& picture, std::vector<uint8_t>* rgb);
+
 // A DAC value (6 bits) as an 8-bit component.
 constexpr uint8_t DacTo8(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 

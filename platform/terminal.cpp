@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -212,13 +213,7 @@ void RestoreSettingsOnly() {
   if (g_saved.screen_bytes > 0) {
     const int count = g_saved.screen_bytes;
     g_saved.screen_bytes = 0;
-    int done = 0;
-    while (done < count) {
-      const ssize_t n = write(g_saved.screen_fd, g_saved.screen_restore + done,
-                              static_cast<size_t>(count - done));
-      if (n <= 0) break;
-      done += static_cast<int>(n);
-    }
+    WriteToTerminal(g_saved.screen_fd, g_saved.screen_restore, static_cast<size_t>(count));
   }
   if (g_saved.raw) {
     tcsetattr(g_saved.fd, TCSANOW, &g_saved.settings);
@@ -272,17 +267,20 @@ void DisarmRestorePaths() {
 
 }  // namespace
 
+void WriteToTerminal(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+}
+
 void MoveTerminalCursor(int fd, uint8_t row, uint8_t column) {
   char sequence[16];
   const int length = snprintf(sequence, sizeof sequence, "\x1b[%u;%uH", row + 1u, column + 1u);
-  const char* bytes = sequence;
-  size_t left = length > 0 ? static_cast<size_t>(length) : 0;
-  while (left > 0) {
-    const ssize_t n = write(fd, bytes, left);
-    if (n <= 0) return;
-    bytes += n;
-    left -= static_cast<size_t>(n);
-  }
+  WriteToTerminal(fd, sequence, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 bool EnterTerminalRawMode(int fd) {

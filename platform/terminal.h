@@ -10,6 +10,7 @@
 // atexit safety net. The screen a display changed (SetScreenRestore) comes back on the same paths.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/keyboard_state.h"
@@ -35,6 +36,10 @@ bool TerminalPending(const TerminalDecoder& decoder);
 
 // The pause after which an ESC stands alone.
 inline constexpr int kEscapeWaitMs = 25;
+
+// Writes count bytes to fd, going on after short and interrupted writes; stops at the first
+// error. Only write(2): safe in a signal handler.
+void WriteToTerminal(int fd, const char* bytes, size_t count);
 
 // Moves the cursor of the terminal on fd to row, column (0-based) with the ANSI sequence.
 void MoveTerminalCursor(int fd, uint8_t row, uint8_t column);

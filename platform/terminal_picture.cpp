@@ -22,6 +22,15 @@ uint32_t PixelAt(const std::vector<uint8_t>& raster, size_t index) {
   return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
 }
 
+// "ESC[row;columnH": the cursor to row, column (from 1).
+void AppendCursorMove(std::string* out, unsigned row, unsigned column) {
+  out->append("\x1b[");
+  AppendNumber(out, row);
+  out->push_back(';');
+  AppendNumber(out, column);
+  out->push_back('H');
+}
+
 // "ESC[38;2;r;g;bm" (foreground) or "ESC[48;2;r;g;bm" (background).
 void AppendColour(std::string* out, bool foreground, uint32_t rgb) {
   out->append(foreground ? "\x1b[38;2;" : "\x1b[48;2;");
@@ -98,7 +107,6 @@ void HalfBlockScreen::Resize(int columns, int rows) {
   columns_ = std::max(columns, 0);
   rows_ = std::max(rows, 0);
   drawn_.assign(static_cast<size_t>(columns_) * rows_, kUnknown);
-  wanted_.assign(drawn_.size(), 0);
 }
 
 void HalfBlockScreen::Invalidate() { std::fill(drawn_.begin(), drawn_.end(), kUnknown); }
@@ -107,16 +115,7 @@ void HalfBlockScreen::Render(const RgbPicture& picture, std::string* out) {
   if (columns_ == 0 || rows_ == 0) return;
   const int raster_height = rows_ * 2;
   const Placement place = FitPicture(picture.width, picture.height, columns_, raster_height);
-  std::vector<uint8_t> raster;
-  ScalePicture(picture, columns_, raster_height, place, &raster);
-  for (int row = 0; row < rows_; ++row) {
-    for (int column = 0; column < columns_; ++column) {
-      const size_t upper = static_cast<size_t>(row * 2) * columns_ + column;
-      const uint64_t cell = PixelAt(raster, upper) |
-                            uint64_t{PixelAt(raster, upper + static_cast<size_t>(columns_))} << 32;
-      wanted_[static_cast<size_t>(row) * columns_ + column] = cell;
-    }
-  }
+  ScalePicture(picture, columns_, raster_height, place, &raster_);
   // The cursor and colours as this call left them; unknown at first.
   int cursor_row = -1;
   int cursor_column = -1;
@@ -125,15 +124,13 @@ void HalfBlockScreen::Render(const RgbPicture& picture, std::string* out) {
   for (int row = 0; row < rows_; ++row) {
     for (int column = 0; column < columns_; ++column) {
       const size_t index = static_cast<size_t>(row) * columns_ + column;
-      const uint64_t cell = wanted_[index];
+      const size_t upper = static_cast<size_t>(row * 2) * columns_ + column;
+      const uint64_t cell = PixelAt(raster_, upper) |
+                            uint64_t{PixelAt(raster_, upper + static_cast<size_t>(columns_))} << 32;
       if (drawn_[index] == cell) continue;
       drawn_[index] = cell;
       if (cursor_row != row || cursor_column != column) {
-        out->append("\x1b[");
-        AppendNumber(out, static_cast<unsigned>(row + 1));
-        out->push_back(';');
-        AppendNumber(out, static_cast<unsigned>(column + 1));
-        out->push_back('H');
+        AppendCursorMove(out, static_cast<unsigned>(row + 1), static_cast<unsigned>(column + 1));
       }
       const uint32_t top = static_cast<uint32_t>(cell);
       const uint32_t bottom = static_cast<uint32_t>(cell >> 32);
@@ -239,11 +236,7 @@ void KittyPicture(const RgbPicture& picture, int column, int row, int columns, i
                   std::string* out) {
   if (picture.width <= 0 || picture.height <= 0) return;
   out->append("\x1b_Ga=d,d=I,i=1,q=2\x1b\\");  // the previous picture and its data go first
-  out->append("\x1b[");
-  AppendNumber(out, static_cast<unsigned>(row));
-  out->push_back(';');
-  AppendNumber(out, static_cast<unsigned>(column));
-  out->push_back('H');
+  AppendCursorMove(out, static_cast<unsigned>(row), static_cast<unsigned>(column));
   // 3072 pixel bytes make 4096 base64 characters, the largest chunk the protocol takes.
   constexpr size_t kChunkBytes = 3072;
   const size_t total = static_cast<size_t>(picture.width) * picture.height * 3;

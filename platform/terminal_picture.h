@@ -56,7 +56,8 @@ class HalfBlockScreen {
   // Per cell: the upper pixel's colour in the low 32 bits, the lower one's in the high 32 bits;
   // kUnknown for a cell whose look is not known.
   std::vector<uint64_t> drawn_;
-  std::vector<uint64_t> wanted_;
+  // The picture scaled to the grid's pixels, two a cell; kept from call to call.
+  std::vector<uint8_t> raster_;
 };
 
 // The picture scaled into a raster of width x height pixels (place within it, the rest black),
