@@ -311,9 +311,13 @@ struct CodeStream {
     next = end_code;
   }
 
-  // After a code: the width grows when the next code reaches the mask, up to 12 bits, and the
-  // next code moves on until the table is full.
-  void Advance() {
+  // After a code: its entry stored as the next code, the width grown when the next code reaches
+  // the mask, up to 12 bits, and the next code moved on until the table is full. No entry is made
+  // by the first code after a reset (next is the end code then, whose slot no code expands) or
+  // once the table is full (the store goes to the end code's slot instead), so the store needs
+  // no test.
+  void MakeEntry(LzwEntry* dict, LzwEntry entry) {
+    dict[next < kTableFull ? next : end_code] = entry;
     if (next == mask && mask < kWidestMask) {
       ++width;
       mask = 2 * mask + 1;
@@ -399,11 +403,7 @@ ImageEnd Decoder::Run(bool interlaced) {
     const uint32_t end_column = column + length;
     const LzwEntry first =
         Expand(dict, entry, length, end_column <= visible ? row_buffer + column : stack);
-    // No entry is made by the first code after a reset (next is the end code then, whose slot
-    // no code expands) or once the table is full (the store goes to the end code's slot
-    // instead), so the store needs no test.
-    dict[next < kTableFull ? next : end_code] = (pending & kEntryFrontBits) | first;
-    in.Advance();
+    in.MakeEntry(dict, (pending & kEntryFrontBits) | first);
     pending = MakeLzwEntry(code, length + 1, 0) | first;
     if (end_column < limit) [[likely]] {
       column = end_column;
@@ -426,8 +426,7 @@ ImageEnd Decoder::Run(bool interlaced) {
     const uint32_t next = in.next;
     const LzwEntry entry = code == next ? pending : dict[code];
     const uint32_t length = EntryLength(entry);
-    dict[next < kTableFull ? next : end_code] = pending;
-    in.Advance();
+    in.MakeEntry(dict, pending);
     pending = MakeLzwEntry(code, length + 1, 0);
     column += length;
     while (column >= pic_width) [[unlikely]] {
