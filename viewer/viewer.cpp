@@ -21,6 +21,22 @@ uint16_t FileNameLength(const ViewerState& v) {
 
 }  // namespace
 
+runtime::ItemDescriptor UnsignedItem(uint16_t* value) {
+  runtime::ItemDescriptor item;
+  item.address = reinterpret_cast<uint8_t*>(value);
+  item.type = static_cast<uint8_t>(runtime::TypeCode::kUnsigned);
+  item.size = 2;
+  return item;
+}
+
+runtime::ItemDescriptor CurFileItem(ViewerState& v) {
+  runtime::ItemDescriptor item;
+  item.address = v.CUR_FILE.data();
+  item.type = static_cast<uint8_t>(runtime::TypeCode::kZeroEnded);
+  item.size = kFileNameBytes;
+  return item;
+}
+
 void ReadOptions(runtime::Runtime& rt, ViewerState& v) {
   // Step 1: the options, from the command line over their initial values.
   runtime::ArgumentMemory memory;

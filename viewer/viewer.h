@@ -134,6 +134,12 @@ inline constexpr std::array<uint8_t, kViewerArgumentTableBytes> kViewerArgumentT
 
 inline ViewerState::ViewerState() : argument_table(kViewerArgumentTable) {}
 
+// A 16-bit unsigned WRITE or STOP item over value: a unit number, a return code, a size.
+runtime::ItemDescriptor UnsignedItem(uint16_t* value);
+
+// CUR_FILE as a WRITE item: its 66 bytes, ended by a zero byte when shorter.
+runtime::ItemDescriptor CurFileItem(ViewerState& v);
+
 // Steps 1-4 of the show: StartUp over the viewer's table, FILE_DELAY from seconds to hundredths
 // (modulo 65536), MAXWIDE capped at kRowBufferBytes, and the name test, which ends the program
 // through STOP when PFNAME is empty. Returns with the options ready for the show.
