@@ -59,8 +59,7 @@ void FirstKeyRead(runtime::Runtime& rt, ViewerState& v) {
 }
 
 uint16_t BuildPattern(const ViewerState& v, uint8_t* pattern) {
-  uint16_t length = 0;
-  while (length < kFileNameBytes && v.PFNAME[length] != 0) ++length;
+  const uint16_t length = FileNameLength(v);
   runtime::JoinFileName(pattern, runtime::CountedText{v.PFNAME.data(), length},
                         runtime::Counted(kPictureExtension));
   return static_cast<uint16_t>(length + 1 + sizeof(kPictureExtension) - 1);

@@ -10,16 +10,11 @@
 
 namespace viewer {
 
-namespace {
-
-// The bytes of PFNAME before its first zero byte, at most its size.
 uint16_t FileNameLength(const ViewerState& v) {
   uint16_t length = 0;
   while (length < kFileNameBytes && v.PFNAME[length] != 0) ++length;
   return length;
 }
-
-}  // namespace
 
 runtime::ItemDescriptor UnsignedItem(uint16_t* value) {
   runtime::ItemDescriptor item;

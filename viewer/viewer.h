@@ -134,6 +134,9 @@ inline constexpr std::array<uint8_t, kViewerArgumentTableBytes> kViewerArgumentT
 
 inline ViewerState::ViewerState() : argument_table(kViewerArgumentTable) {}
 
+// The bytes of PFNAME before its first zero byte, at most its size.
+uint16_t FileNameLength(const ViewerState& v);
+
 // A 16-bit unsigned WRITE or STOP item over value: a unit number, a return code, a size.
 runtime::ItemDescriptor UnsignedItem(uint16_t* value);
 
