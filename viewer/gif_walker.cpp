@@ -32,10 +32,6 @@ constexpr uint8_t kLoopSubBlockId = 1;
 // Graphic control and loop sub-blocks: the 16-bit value two bytes after the size byte.
 constexpr uint32_t kValueAfterSize = 2;
 
-runtime::VmAddress PictureAddress(uint32_t offset) {
-  return runtime::MakeVmAddress(kPictureUnit, offset);
-}
-
 // count bytes from offset lie inside the file's data.
 bool Have(const ViewerState& v, uint32_t offset, uint32_t count) {
   const uint32_t end = v.decoder.data_end;

@@ -35,6 +35,10 @@ struct ModeList {
 inline constexpr uint8_t kConsoleUnit = 0;
 inline constexpr uint8_t kPictureUnit = 1;
 inline constexpr uint8_t kMarkerUnit = 2;
+// The picture's address of a file offset. Every offset read lies below the data's end, at most
+// 2^25, so it needs no cut to the offset bits.
+inline constexpr runtime::VmAddress kPictureBase = runtime::MakeVmAddress(kPictureUnit, 0);
+constexpr runtime::VmAddress PictureAddress(uint32_t offset) { return kPictureBase | offset; }
 // The 80 x 25 colour text mode: the report's, the failure ends' and the end of the show.
 inline constexpr uint16_t kTextMode = 3;
 
