@@ -32,10 +32,6 @@ constexpr uint8_t kLoopSubBlockId = 1;
 // Graphic control and loop sub-blocks: the 16-bit value two bytes after the size byte.
 constexpr uint32_t kValueAfterSize = 2;
 
-runtime::VmAddress PictureAddress(uint32_t offset) {
-  return runtime::MakeVmAddress(kPictureUnit, offset);
-}
-
 // count bytes from offset lie inside the file's data.
 bool Have(const ViewerState& v, uint32_t offset, uint32_t count) {
   const uint32_t end = v.decoder.data_end;
@@ -62,25 +58,14 @@ uint16_t TableEntries(uint8_t flags) {
   return static_cast<uint16_t>(1u << ((flags & kTableSizeMask) + 1));
 }
 
-runtime::ItemDescriptor ConsoleUnitItem(uint16_t* unit) {
-  runtime::ItemDescriptor item;
-  item.address = reinterpret_cast<uint8_t*>(unit);
-  item.type = static_cast<uint8_t>(runtime::TypeCode::kUnsigned);
-  item.size = 2;
-  return item;
-}
-
 [[noreturn]] void NotAGif(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v) {
   graphics::SetVideoMode(g, kTextMode);  // CUR_MODE keeps its value
   uint16_t unit = kConsoleUnit;
-  runtime::ItemDescriptor name;
-  name.address = v.CUR_FILE.data();
-  name.type = static_cast<uint8_t>(runtime::TypeCode::kZeroEnded);
-  name.size = kFileNameBytes;
-  runtime::WRITE(rt, ConsoleUnitItem(&unit), runtime::Counted("'File 'A' is not in GIF format.'"),
+  const runtime::ItemDescriptor name = CurFileItem(v);
+  runtime::WRITE(rt, UnsignedItem(&unit), runtime::Counted("'File 'A' is not in GIF format.'"),
                  runtime::ItemList{1, &name});
   uint16_t return_code = 1;
-  runtime::STOP(rt, ConsoleUnitItem(&return_code));
+  runtime::STOP(rt, UnsignedItem(&return_code));
 }
 
 // Sub-blocks from FILE_POS up to and including the terminator. False when the file ends first.

@@ -22,10 +22,6 @@ constexpr uint8_t kBitsPerByte = 8;
 // Strings up to this length are expanded in a fixed number of steps.
 constexpr uint32_t kShortString = 2;
 
-// The picture's address of a file offset. Every offset read lies below the data's end, at most
-// 2^25, so it needs no cut to the offset bits.
-constexpr runtime::VmAddress kPictureBase = runtime::MakeVmAddress(kPictureUnit, 0);
-inline runtime::VmAddress PictureAddress(uint32_t offset) { return kPictureBase | offset; }
 // Bits 0-7 of an entry: its last byte.
 constexpr LzwEntry kEntryLastBits = 0xFFu;
 

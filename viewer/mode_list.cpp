@@ -29,11 +29,7 @@ bool Usable(const VideoMode& mode, uint16_t max_width) {
 // One report line: a format that is a single quoted literal, no items.
 void ReportLine(runtime::Runtime& rt, runtime::CountedText format) {
   uint16_t unit = kConsoleUnit;
-  runtime::ItemDescriptor target;
-  target.address = reinterpret_cast<uint8_t*>(&unit);
-  target.type = static_cast<uint8_t>(runtime::TypeCode::kUnsigned);
-  target.size = 2;
-  runtime::WRITE(rt, target, format, runtime::ItemList{});
+  runtime::WRITE(rt, UnsignedItem(&unit), format, runtime::ItemList{});
 }
 
 }  // namespace

@@ -38,15 +38,6 @@ bool TakeMatch(ViewerState& v, const MatchText& match) {
   return true;
 }
 
-// A unit number or an integer as a WRITE item.
-runtime::ItemDescriptor UnsignedItem(uint16_t* value) {
-  runtime::ItemDescriptor item;
-  item.address = reinterpret_cast<uint8_t*>(value);
-  item.type = static_cast<uint8_t>(runtime::TypeCode::kUnsigned);
-  item.size = 2;
-  return item;
-}
-
 // One line of the report: the cursor to (row, column 20), then the format over the items.
 void ReportLine(runtime::Runtime& rt, uint16_t row, runtime::CountedText format,
                 const runtime::ItemList& items) {
@@ -68,8 +59,7 @@ void FirstKeyRead(runtime::Runtime& rt, ViewerState& v) {
 }
 
 uint16_t BuildPattern(const ViewerState& v, uint8_t* pattern) {
-  uint16_t length = 0;
-  while (length < kFileNameBytes && v.PFNAME[length] != 0) ++length;
+  const uint16_t length = FileNameLength(v);
   runtime::JoinFileName(pattern, runtime::CountedText{v.PFNAME.data(), length},
                         runtime::Counted(kPictureExtension));
   return static_cast<uint16_t>(length + 1 + sizeof(kPictureExtension) - 1);
@@ -180,10 +170,7 @@ ShowStep NextFile(runtime::Runtime& rt, ViewerState& v) {
 ShowStep ShowInfo(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v) {
   graphics::SetVideoMode(g, kTextMode);
 
-  runtime::ItemDescriptor name;
-  name.address = v.CUR_FILE.data();
-  name.type = static_cast<uint8_t>(runtime::TypeCode::kZeroEnded);
-  name.size = kFileNameBytes;
+  const runtime::ItemDescriptor name = CurFileItem(v);
   const runtime::ItemDescriptor picture[] = {UnsignedItem(&v.PIC_WIDTH),
                                              UnsignedItem(&v.PIC_HEIGHT)};
   const runtime::ItemDescriptor mode[] = {UnsignedItem(&v.CUR_MODE)};

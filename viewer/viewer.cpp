@@ -10,16 +10,27 @@
 
 namespace viewer {
 
-namespace {
-
-// The bytes of PFNAME before its first zero byte, at most its size.
 uint16_t FileNameLength(const ViewerState& v) {
   uint16_t length = 0;
   while (length < kFileNameBytes && v.PFNAME[length] != 0) ++length;
   return length;
 }
 
-}  // namespace
+runtime::ItemDescriptor UnsignedItem(uint16_t* value) {
+  runtime::ItemDescriptor item;
+  item.address = reinterpret_cast<uint8_t*>(value);
+  item.type = static_cast<uint8_t>(runtime::TypeCode::kUnsigned);
+  item.size = 2;
+  return item;
+}
+
+runtime::ItemDescriptor CurFileItem(ViewerState& v) {
+  runtime::ItemDescriptor item;
+  item.address = v.CUR_FILE.data();
+  item.type = static_cast<uint8_t>(runtime::TypeCode::kZeroEnded);
+  item.size = kFileNameBytes;
+  return item;
+}
 
 void ReadOptions(runtime::Runtime& rt, ViewerState& v) {
   // Step 1: the options, from the command line over their initial values.

@@ -35,6 +35,10 @@ struct ModeList {
 inline constexpr uint8_t kConsoleUnit = 0;
 inline constexpr uint8_t kPictureUnit = 1;
 inline constexpr uint8_t kMarkerUnit = 2;
+// The picture's address of a file offset. Every offset read lies below the data's end, at most
+// 2^25, so it needs no cut to the offset bits.
+inline constexpr runtime::VmAddress kPictureBase = runtime::MakeVmAddress(kPictureUnit, 0);
+constexpr runtime::VmAddress PictureAddress(uint32_t offset) { return kPictureBase | offset; }
 // The 80 x 25 colour text mode: the report's, the failure ends' and the end of the show.
 inline constexpr uint16_t kTextMode = 3;
 
@@ -133,6 +137,15 @@ inline constexpr std::array<uint8_t, kViewerArgumentTableBytes> kViewerArgumentT
     runtime::BuildArgumentTable<kViewerArgumentTableBytes>(kViewerProgramName, kViewerArguments);
 
 inline ViewerState::ViewerState() : argument_table(kViewerArgumentTable) {}
+
+// The bytes of PFNAME before its first zero byte, at most its size.
+uint16_t FileNameLength(const ViewerState& v);
+
+// A 16-bit unsigned WRITE or STOP item over value: a unit number, a return code, a size.
+runtime::ItemDescriptor UnsignedItem(uint16_t* value);
+
+// CUR_FILE as a WRITE item: its 66 bytes, ended by a zero byte when shorter.
+runtime::ItemDescriptor CurFileItem(ViewerState& v);
 
 // Steps 1-4 of the show: StartUp over the viewer's table, FILE_DELAY from seconds to hundredths
 // (modulo 65536), MAXWIDE capped at kRowBufferBytes, and the name test, which ends the program
