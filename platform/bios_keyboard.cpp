@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "platform/display.h"
@@ -116,10 +115,7 @@ void WaitForConsoleInput(Machine& pc) {
     poll(&p, 1, kLongestWaitMs);
     return;
   }
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const int64_t now_ns = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-  pc.display->SleepUntil(pc, now_ns + int64_t{kLongestWaitMs} * 1000000);
+  pc.display->SleepUntil(pc, MonotonicNs() + int64_t{kLongestWaitMs} * 1000000);
 }
 
 // Waits for check to find a key, pumping the console; false when no key can ever come. Each round

@@ -17,12 +17,6 @@ constexpr uint64_t kPitDivisor = 65536;
 constexpr uint64_t kNsPerSecond = 1000000000;
 constexpr uint64_t kSecondsPerDay = 86400;
 
-int64_t MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
-
 // Whole ticks in elapsed_ns, and the nanoseconds from the start to tick number ticks (rounded
 // up, so that sleeping until then always reaches it). 128-bit products: no overflow for any
 // span of a 64-bit clock.

@@ -16,15 +16,11 @@
 
 namespace platform {
 
-namespace {
-
 int64_t MonotonicNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
 }
-
-}  // namespace
 
 void Display::SleepUntil(Machine& pc, int64_t deadline_ns) {
   (void)pc;

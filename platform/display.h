@@ -11,6 +11,10 @@
 
 namespace platform {
 
+// The host's monotonic clock (CLOCK_MONOTONIC) in nanoseconds: the time of the timer's count and
+// of the displays' deadlines.
+int64_t MonotonicNs();
+
 struct Machine;
 
 enum class DisplayKind : uint8_t {
