@@ -8,6 +8,7 @@ namespace graphics {
 struct Graphics;
 
 inline constexpr uint8_t kOrderRgb = 0;  // any other order flag: blue, green, red
+inline constexpr uint8_t kOrderBgr = 1;
 
 // One component shifted right then left as a 16-bit pixel field. Shifts past the value's width
 // (bad mask sizes or field positions) give 0 instead of undefined shifts: wrong colours, no fault.

@@ -33,7 +33,6 @@ inline constexpr std::array<uint8_t, kSplashPaletteBytes> kSplashPalette = {
     0x80, 0x80, 0xFF,  // 2 light red: fourth line
     0x80, 0xFF, 0x80,  // 3 light green: first and second lines
 };
-inline constexpr uint8_t kOrderBgr = 1;
 
 // A run of count pixels of one colour from (x, y), cut to the screen of the mode in effect: the
 // writer does not clip, and a mode narrower or lower than the box would put it off the screen.
@@ -86,7 +85,7 @@ void ShowSplash(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v) {
     v.MODE_WIDTH = first.width;
     v.MODE_HEIGHT = first.height;
   }
-  graphics::LoadPalette(g, v.PALETTE.data(), 0, kSplashColours, kOrderBgr);
+  graphics::LoadPalette(g, v.PALETTE.data(), 0, kSplashColours, graphics::kOrderBgr);
   graphics::SetFont(g, graphics::kLargeFont);
 
   const int32_t cx = v.MODE_WIDTH / 2;
