@@ -11,7 +11,7 @@
 #include "graphics/graphics.h"
 #include "graphics/scanline_writer.h"
 #include "graphics/vesa_modes.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "runtime/runtime.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/real_memory.h"
-#include "platform/vesa_bios.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/real_memory.h"
+#include "platform/pc/vesa_bios.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/bench_disk.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"
 #include "runtime/runtime.h"

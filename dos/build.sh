@@ -11,7 +11,8 @@ rm -rf "$out/obj"
 mkdir -p "$out/obj"
 
 sources=("$here"/dos/*.S "$here"/runtime/*.cpp "$here"/runtime/*/*.cpp "$here"/graphics/*.cpp
-  "$here"/graphics/*/*.cpp "$here"/viewer/*.cpp "$here"/dos/*.cpp "$here"/dos/platform/*.cpp)
+  "$here"/graphics/*/*.cpp "$here"/viewer/*.cpp "$here"/viewer/*/*.cpp "$here"/dos/*.cpp
+  "$here"/dos/platform/*.cpp)
 
 objects=()
 pids=()

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_files_state.h"
-#include "platform/dos_files.h"
-#include "platform/dos_search.h"
+#include "platform/pc/dos_files_state.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/dos_search.h"
 #include "runtime/files/dir_search.h"
 #include "runtime/files/units.h"
 

@@ -13,7 +13,7 @@
 #include "graphics/graphics.h"
 #include "runtime/files/units.h"
 #include "runtime/runtime.h"
-#include "viewer/gif_walker.h"
+#include "viewer/gif/gif_walker.h"
 #include "viewer/mode_list.h"
 #include "viewer/viewer.h"
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos_process.h"
+#include "platform/pc/dos_process.h"
 
 namespace torv_fuzz {
 

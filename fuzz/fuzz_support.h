@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video_adapter.h"
 #include "runtime/runtime.h"
 
 namespace torv_fuzz {

@@ -9,7 +9,7 @@
 #include "graphics/graphics.h"
 #include "graphics/mode_info.h"
 #include "graphics/scanline_writer.h"
-#include "platform/vesa_bios.h"
+#include "platform/pc/vesa_bios.h"
 #include "runtime/console/format_output.h"
 #include "runtime/console/text_screen.h"
 

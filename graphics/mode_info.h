@@ -1,11 +1,11 @@
 // Reading and writing fields of the mode information block kept in ScreenState (offsets in
-// platform/vesa_bios.h, mode_info). Words are little-endian, as the BIOS fills them.
+// platform/pc/vesa_bios.h, mode_info). Words are little-endian, as the BIOS fills them.
 #pragma once
 
 #include <cstdint>
 
 #include "graphics/screen_state.h"
-#include "platform/vesa_bios.h"
+#include "platform/pc/vesa_bios.h"
 
 namespace graphics {
 

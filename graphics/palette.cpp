@@ -4,8 +4,8 @@
 
 #include "graphics/graphics.h"
 #include "graphics/mode_info.h"
-#include "platform/bios_video.h"
-#include "platform/vesa_bios.h"
+#include "platform/pc/bios_video.h"
+#include "platform/pc/vesa_bios.h"
 
 namespace graphics {
 

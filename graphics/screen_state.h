@@ -10,7 +10,7 @@ namespace graphics {
 inline constexpr uint16_t kModeInfoBytes = 256;
 
 struct ScreenState {
-  // The current mode's information block in the VESA layout (platform/vesa_bios.h, mode_info).
+  // The current mode's information block in the VESA layout (platform/pc/vesa_bios.h, mode_info).
   std::array<uint8_t, kModeInfoBytes> mode_info{};
   uint16_t bytes_per_pixel = 1;     // 1, 2 or 3
   uint16_t transparent_index = 65535;  // 0-255, or 256 and above for none; survives mode sets

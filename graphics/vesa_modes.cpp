@@ -5,9 +5,9 @@
 #include "graphics/graphics.h"
 #include "graphics/mode_info.h"
 #include "graphics/palette.h"
-#include "platform/bios_video.h"
-#include "platform/real_memory.h"
-#include "platform/vesa_bios.h"
+#include "platform/pc/bios_video.h"
+#include "platform/pc/real_memory.h"
+#include "platform/pc/vesa_bios.h"
 
 namespace graphics {
 

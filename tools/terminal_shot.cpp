@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_file.h"
-#include "platform/text_font.h"
-#include "platform/text_picture.h"
+#include "platform/display/png_file.h"
+#include "platform/display/text_font.h"
+#include "platform/display/text_picture.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "viewer/data_areas.h"
+#include "viewer/gif/gif_walker.h"
 
 namespace viewer {
 
@@ -24,11 +25,7 @@ void FilterModeList(ModeList& list, uint16_t max_width);
 // lines go to the console and the program ends with exit code 0.
 void BuildModeList(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v);
 
-// The mode for a file whose logical screen is PIC_WIDTH x PIC_HEIGHT: the first entry that holds
-// it, else the last. It is set when its number differs from CUR_MODE or ERASE is true; then
-// CUR_MODE is the number SetVideoMode returns and MODE_WIDTH, MODE_HEIGHT the entry's size, or,
-// when the adapter put another mode in effect, that mode's size (0 x 0 when it is not an 8-bit
-// graphics mode, so that nothing is drawn into it).
-void ChooseMode(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v);
+// The mode choice for each file, ChooseMode, is declared with the file's start that calls it
+// (viewer/gif/gif_walker.h) and defined here.
 
 }  // namespace viewer

@@ -2,9 +2,9 @@
 
 #include "graphics/graphics.h"
 #include "graphics/vesa_modes.h"
-#include "platform/bios_timer.h"
-#include "platform/dos_files.h"
-#include "platform/real_memory.h"
+#include "platform/pc/bios_timer.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/real_memory.h"
 #include "runtime/console/format_output.h"
 #include "runtime/console/keyboard.h"
 #include "runtime/console/startup.h"

@@ -9,7 +9,7 @@
 #include "graphics/palette.h"
 #include "graphics/scanline_writer.h"
 #include "graphics/vesa_modes.h"
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 #include "runtime/files/fatal_exit.h"
 #include "runtime/files/units.h"
 #include "runtime/runtime.h"

@@ -3,7 +3,7 @@
 #include "runtime/console/startup.h"
 #include "runtime/files/fatal_exit.h"
 #include "runtime/runtime.h"
-#include "viewer/gif_walker.h"
+#include "viewer/gif/gif_walker.h"
 #include "viewer/mode_list.h"
 #include "viewer/slide_show.h"
 #include "viewer/splash.h"

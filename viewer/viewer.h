@@ -10,7 +10,7 @@
 #include "graphics/vesa_modes.h"
 #include "runtime/console/arg_parser.h"
 #include "runtime/types.h"
-#include "viewer/lzw_decoder_state.h"
+#include "viewer/gif/lzw_decoder_state.h"
 
 namespace runtime {
 struct Runtime;

@@ -1,6 +1,6 @@
 // Keyboard BIOS (INT 16h) under DOS: the PC's own, over the type-ahead buffer of the BIOS data
 // area, which the keyboard interrupt fills.
-#include "platform/bios_keyboard.h"
+#include "platform/pc/bios_keyboard.h"
 
 #include "dos/platform/interrupts.h"
 #include "dos/platform/machine.h"

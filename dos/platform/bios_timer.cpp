@@ -1,8 +1,8 @@
 // Timer under DOS: the BIOS tick count at 0040:006C, which the timer interrupt advances.
-#include "platform/bios_timer.h"
+#include "platform/pc/bios_timer.h"
 
 #include "dos/platform/machine.h"
-#include "platform/real_memory.h"
+#include "platform/pc/real_memory.h"
 
 namespace platform {
 

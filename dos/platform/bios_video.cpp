@@ -1,5 +1,5 @@
 // Video BIOS (INT 10h) under DOS: the adapter's own BIOS.
-#include "platform/bios_video.h"
+#include "platform/pc/bios_video.h"
 
 #include "dos/platform/interrupts.h"
 #include "dos/platform/machine.h"

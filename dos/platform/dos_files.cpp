@@ -1,10 +1,10 @@
 // DOS file services (INT 21h) under DOS. Names, handles and error codes are DOS's own.
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 
 #include "dos/platform/interrupts.h"
 #include "dos/platform/machine.h"
-#include "platform/dos_process.h"
-#include "platform/real_memory.h"
+#include "platform/pc/dos_process.h"
+#include "platform/pc/real_memory.h"
 
 namespace platform {
 

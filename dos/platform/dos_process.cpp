@@ -1,5 +1,5 @@
 // DOS process services (INT 21h) under DOS.
-#include "platform/dos_process.h"
+#include "platform/pc/dos_process.h"
 
 #include "dos/platform/interrupts.h"
 #include "dos/platform/machine.h"

@@ -1,5 +1,5 @@
 // DOS directory search (INT 21h AH=1Ah, 2Fh, 4Eh, 4Fh) under DOS: the search record is DOS's own.
-#include "platform/dos_search.h"
+#include "platform/pc/dos_search.h"
 
 #include "dos/platform/interrupts.h"
 #include "dos/platform/machine.h"

@@ -2,7 +2,7 @@
 // idle interrupt 28h, under DOS. The program's handler runs behind a real INT 24h handler
 // (TorvCriticalErrorEntry in dos/startup.S), which switches to a stack of its own in the data
 // segment and calls TorvCriticalError below.
-#include "platform/dos_vectors.h"
+#include "platform/pc/dos_vectors.h"
 
 #include "dos/platform/interrupts.h"
 #include "dos/platform/machine.h"

@@ -3,7 +3,7 @@
 // view address) through ES, or DS for a copy out of it, loaded for one instruction sequence and
 // put back before the compiler's code runs again. Offsets wrap within their segment as the 16-bit
 // string instructions make them.
-#include "platform/real_memory.h"
+#include "platform/pc/real_memory.h"
 
 #include "dos/platform/machine.h"
 

@@ -1,6 +1,6 @@
 // VESA BIOS (INT 10h AH=4Fh) under DOS: the adapter's own. Every function returns AX as the BIOS
 // leaves it.
-#include "platform/vesa_bios.h"
+#include "platform/pc/vesa_bios.h"
 
 #include "dos/platform/interrupts.h"
 #include "dos/platform/machine.h"

@@ -1,18 +1,18 @@
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 #include <errno.h>
 #include <time.h>
 
 #include <string>
 
-#include "platform/display_none.h"
-#include "platform/display_terminal.h"
+#include "platform/display/display_none.h"
+#include "platform/display/display_terminal.h"
 #if TORV_WINDOW_DISPLAY
-#include "platform/display_window.h"
+#include "platform/display/display_window.h"
 #endif
-#include "platform/machine.h"
-#include "platform/snapshot.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/machine.h"
+#include "platform/display/snapshot.h"
+#include "platform/pc/video_adapter.h"
 
 namespace platform {
 

@@ -69,7 +69,7 @@ DisplayKind DefaultDisplay(bool graphical_session, bool stdout_is_terminal);
 bool ParseDisplayKind(const char* text, DisplayKind* kind);
 
 // The program starts to wait, or goes on waiting: a snapshot when the graphics screen changed
-// since the last look (platform/snapshot.h), then the display's events, and a refresh when the
+// since the last look (platform/display/snapshot.h), then the display's events, and a refresh when the
 // screen changed and the last refresh is at least kRefreshIntervalNs ago.
 void ScreenAtWait(Machine& pc);
 

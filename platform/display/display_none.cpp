@@ -1,4 +1,4 @@
-#include "platform/display_none.h"
+#include "platform/display/display_none.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // The `none` display: nothing is shown (headless runs, with or without snapshots).
 #pragma once
 
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/display_terminal.h"
+#include "platform/display/display_terminal.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -10,10 +10,10 @@
 
 #include <algorithm>
 
-#include "platform/keyboard_state.h"
-#include "platform/machine.h"
-#include "platform/terminal.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/keyboard_state.h"
+#include "platform/pc/machine.h"
+#include "platform/display/terminal.h"
+#include "platform/pc/video_adapter.h"
 
 namespace platform {
 

@@ -7,16 +7,16 @@
 // kGraphicsQueryMs for the answer). Between refreshes only changed cells are rewritten; a resize
 // (SIGWINCH) redraws. The first text written after a graphics mode leaves the alternate screen and
 // clears the terminal, as the mode set cleared the PC's screen; the terminal's screen, cursor and
-// colours come back on every way out (platform/terminal.h).
+// colours come back on every way out (platform/display/terminal.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/snapshot.h"
-#include "platform/terminal_picture.h"
+#include "platform/display/display.h"
+#include "platform/display/snapshot.h"
+#include "platform/display/terminal_picture.h"
 
 namespace platform {
 

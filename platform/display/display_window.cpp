@@ -1,4 +1,4 @@
-#include "platform/display_window.h"
+#include "platform/display/display_window.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -6,18 +6,18 @@
 
 #include <vector>
 
-#include "platform/bios_keyboard.h"
-#include "platform/bios_video.h"
-#include "platform/dos_process.h"
-#include "platform/key_words.h"
-#include "platform/machine.h"
-#include "platform/real_memory.h"
-#include "platform/snapshot.h"
-#include "platform/terminal_picture.h"
-#include "platform/text_font.h"
-#include "platform/text_picture.h"
-#include "platform/text_teletype.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/bios_keyboard.h"
+#include "platform/pc/bios_video.h"
+#include "platform/pc/dos_process.h"
+#include "platform/display/key_words.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/real_memory.h"
+#include "platform/display/snapshot.h"
+#include "platform/display/terminal_picture.h"
+#include "platform/display/text_font.h"
+#include "platform/display/text_picture.h"
+#include "platform/display/text_teletype.h"
+#include "platform/pc/video_adapter.h"
 
 namespace platform {
 

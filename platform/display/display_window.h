@@ -4,7 +4,7 @@
 // least 1), centred on black when the window is larger. Text modes show their text buffer as
 // columns x rows cells of the 8 x 16 text font in the 16 VGA colours, with the cursor. What the
 // program writes to a console handle goes into that text buffer through the teletype
-// (platform/text_teletype.h) at the BIOS cursor of page 0; a terminal the program was started from
+// (platform/display/text_teletype.h) at the BIOS cursor of page 0; a terminal the program was started from
 // still gets a copy (and the cursor moves), so that a last message outlives the window. Key events
 // become the enhanced keyboard's BIOS words in the type-ahead buffer, with the shift states of the
 // BIOS data area (0040:0017, 0040:0018, 0040:0096) kept up to date for services 02h and 12h. The
@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 namespace platform {
 

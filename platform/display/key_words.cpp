@@ -1,4 +1,4 @@
-#include "platform/key_words.h"
+#include "platform/display/key_words.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "platform/png_file.h"
+#include "platform/display/png_file.h"
 
 #include <png.h>
 #include <stdio.h>

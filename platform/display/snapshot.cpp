@@ -1,4 +1,4 @@
-#include "platform/snapshot.h"
+#include "platform/display/snapshot.h"
 
 #include <stdio.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/png_file.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/machine.h"
+#include "platform/display/png_file.h"
+#include "platform/pc/video_adapter.h"
 
 namespace platform {
 

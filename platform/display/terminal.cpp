@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/display/terminal.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "platform/key_words.h"
+#include "platform/display/key_words.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/keyboard_state.h"
+#include "platform/pc/keyboard_state.h"
 
 namespace platform {
 

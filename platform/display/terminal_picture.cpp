@@ -1,4 +1,4 @@
-#include "platform/terminal_picture.h"
+#include "platform/display/terminal_picture.h"
 
 #include <algorithm>
 #include <array>

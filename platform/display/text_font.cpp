@@ -1,4 +1,4 @@
-#include "platform/text_font.h"
+#include "platform/display/text_font.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "platform/text_picture.h"
+#include "platform/display/text_picture.h"
 
-#include "platform/text_font.h"
+#include "platform/display/text_font.h"
 
 namespace platform {
 

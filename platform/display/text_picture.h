@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/text_teletype.h"
+#include "platform/display/text_teletype.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/text_teletype.h"
+#include "platform/display/text_teletype.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/host_main.h"
+#include "platform/host/host_main.h"
 
 #include <signal.h>
 #include <stdio.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/machine.h"
-#include "platform/machine_settings.h"
+#include "platform/display/display.h"
+#include "platform/pc/machine.h"
+#include "platform/host/machine_settings.h"
 
 namespace platform {
 

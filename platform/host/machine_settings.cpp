@@ -1,4 +1,4 @@
-#include "platform/machine_settings.h"
+#include "platform/host/machine_settings.h"
 
 #include <errno.h>
 #include <string.h>
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/video_adapter.h"
+#include "platform/pc/video_adapter.h"
 
 namespace platform {
 

@@ -19,7 +19,7 @@
 
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "graphics/graphics.h"
-#include "platform/host_main.h"
+#include "platform/host/host_main.h"
 #include "runtime/runtime.h"
 #include "viewer/viewer.h"
 

@@ -1,13 +1,13 @@
-#include "platform/bios_keyboard.h"
+#include "platform/pc/bios_keyboard.h"
 
 #include <errno.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/display.h"
-#include "platform/machine.h"
-#include "platform/real_memory.h"
-#include "platform/terminal.h"
+#include "platform/display/display.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/real_memory.h"
+#include "platform/display/terminal.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/bios_timer.h"
+#include "platform/pc/bios_timer.h"
 
 #include <errno.h>
 #include <time.h>
 
-#include "platform/bios_timer_state.h"
-#include "platform/display.h"
-#include "platform/machine.h"
+#include "platform/pc/bios_timer_state.h"
+#include "platform/display/display.h"
+#include "platform/pc/machine.h"
 
 namespace platform {
 

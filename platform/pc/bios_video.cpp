@@ -1,14 +1,14 @@
-#include "platform/bios_video.h"
+#include "platform/pc/bios_video.h"
 
 #include <unistd.h>
 
-#include "platform/bios_video_state.h"
-#include "platform/display.h"
-#include "platform/machine.h"
-#include "platform/real_memory.h"
-#include "platform/terminal.h"
-#include "platform/vesa_bios_state.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/bios_video_state.h"
+#include "platform/display/display.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/real_memory.h"
+#include "platform/display/terminal.h"
+#include "platform/pc/vesa_bios_state.h"
+#include "platform/pc/video_adapter.h"
 
 namespace platform {
 

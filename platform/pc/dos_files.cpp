@@ -1,4 +1,4 @@
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/bios_keyboard.h"
-#include "platform/display.h"
-#include "platform/dos_names.h"
-#include "platform/dos_process.h"
-#include "platform/dos_vectors.h"
-#include "platform/dos_vectors_state.h"
-#include "platform/machine.h"
+#include "platform/pc/bios_keyboard.h"
+#include "platform/display/display.h"
+#include "platform/pc/dos_names.h"
+#include "platform/pc/dos_process.h"
+#include "platform/pc/dos_vectors.h"
+#include "platform/pc/dos_vectors_state.h"
+#include "platform/pc/machine.h"
 
 namespace platform {
 

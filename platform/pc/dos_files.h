@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/dos_errors.h"
+#include "platform/pc/dos_errors.h"
 
 namespace platform {
 

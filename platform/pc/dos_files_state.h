@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "platform/pc/dos_names.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace platform {
 

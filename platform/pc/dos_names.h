@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_errors.h"
+#include "platform/pc/dos_errors.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "platform/dos_process.h"
+#include "platform/pc/dos_process.h"
 
 #include <cstring>
 
-#include "platform/dos_files.h"
-#include "platform/machine.h"
-#include "platform/real_memory.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/real_memory.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/dos_process.h"
+#include "platform/pc/dos_process.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_search.h"
+#include "platform/pc/dos_search.h"
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
-#include "platform/dos_process.h"
-#include "platform/dos_vectors_state.h"
-#include "platform/machine.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/dos_names.h"
+#include "platform/pc/dos_process.h"
+#include "platform/pc/dos_vectors_state.h"
+#include "platform/pc/machine.h"
 
 namespace platform {
 

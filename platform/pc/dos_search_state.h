@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
-#include "platform/dos_search.h"
+#include "platform/pc/dos_names.h"
+#include "platform/pc/dos_search.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/dos_vectors.h"
+#include "platform/pc/dos_vectors.h"
 
 #include <errno.h>
 #include <time.h>
 
-#include "platform/display.h"
-#include "platform/dos_process.h"
-#include "platform/machine.h"
+#include "platform/display/display.h"
+#include "platform/pc/dos_process.h"
+#include "platform/pc/machine.h"
 
 namespace platform {
 

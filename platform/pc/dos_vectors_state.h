@@ -1,7 +1,7 @@
 // State of the DOS interrupt vectors (internal to platform/).
 #pragma once
 
-#include "platform/dos_vectors.h"
+#include "platform/pc/dos_vectors.h"
 
 namespace platform {
 

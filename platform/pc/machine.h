@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_keyboard.h"
-#include "platform/bios_timer_state.h"
-#include "platform/bios_video_state.h"
-#include "platform/display.h"
-#include "platform/dos_files_state.h"
-#include "platform/dos_process.h"
-#include "platform/dos_process_state.h"
-#include "platform/dos_search_state.h"
-#include "platform/dos_vectors_state.h"
-#include "platform/keyboard_state.h"
-#include "platform/real_memory_state.h"
-#include "platform/snapshot_state.h"
-#include "platform/vesa_bios_state.h"
-#include "platform/video_adapter.h"
-#include "platform/video_adapter_state.h"
+#include "platform/pc/bios_keyboard.h"
+#include "platform/pc/bios_timer_state.h"
+#include "platform/pc/bios_video_state.h"
+#include "platform/display/display.h"
+#include "platform/pc/dos_files_state.h"
+#include "platform/pc/dos_process.h"
+#include "platform/pc/dos_process_state.h"
+#include "platform/pc/dos_search_state.h"
+#include "platform/pc/dos_vectors_state.h"
+#include "platform/pc/keyboard_state.h"
+#include "platform/pc/real_memory_state.h"
+#include "platform/display/snapshot_state.h"
+#include "platform/pc/vesa_bios_state.h"
+#include "platform/pc/video_adapter.h"
+#include "platform/pc/video_adapter_state.h"
 
 namespace platform {
 

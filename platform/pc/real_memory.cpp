@@ -1,11 +1,11 @@
-#include "platform/real_memory.h"
+#include "platform/pc/real_memory.h"
 
 #include <cstring>
 
-#include "platform/bios_timer.h"
-#include "platform/bios_timer_state.h"
-#include "platform/machine.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/bios_timer.h"
+#include "platform/pc/bios_timer_state.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video_adapter.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/real_memory.h"
-#include "platform/zeroed_bytes.h"
+#include "platform/pc/real_memory.h"
+#include "platform/pc/zeroed_bytes.h"
 
 namespace platform {
 

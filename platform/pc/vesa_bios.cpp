@@ -1,13 +1,13 @@
-#include "platform/vesa_bios.h"
+#include "platform/pc/vesa_bios.h"
 
 #include <cstring>
 
-#include "platform/bios_video.h"
-#include "platform/bios_video_state.h"
-#include "platform/machine.h"
-#include "platform/real_memory.h"
-#include "platform/vesa_bios_state.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/bios_video.h"
+#include "platform/pc/bios_video_state.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/real_memory.h"
+#include "platform/pc/vesa_bios_state.h"
+#include "platform/pc/video_adapter.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/video_adapter.h"
+#include "platform/pc/video_adapter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/machine.h"
-#include "platform/video_adapter_state.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video_adapter_state.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/video_adapter.h"
-#include "platform/zeroed_bytes.h"
+#include "platform/pc/video_adapter.h"
+#include "platform/pc/zeroed_bytes.h"
 
 namespace platform {
 
@@ -15,7 +15,7 @@ inline constexpr uint32_t kVideoScratchBytes = 0x20000;
 
 struct VideoAdapterState {
   // memory_bytes of video memory, then kVideoScratchBytes of scratch; what is never written is
-  // never touched (platform/zeroed_bytes.h).
+  // never touched (platform/pc/zeroed_bytes.h).
   ZeroedBytes memory;
   uint32_t memory_bytes = 0;
   // Every byte from here to the end is zero: nothing could write there since the memory was

@@ -1,8 +1,8 @@
 #include "runtime/console/arg_parser.h"
 
-#include "platform/dos_files.h"
-#include "platform/dos_process.h"
-#include "platform/real_memory.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/dos_process.h"
+#include "platform/pc/real_memory.h"
 #include "runtime/console/startup.h"
 #include "runtime/helpers.h"
 #include "runtime/runtime.h"

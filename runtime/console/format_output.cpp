@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"
 #include "runtime/helpers.h"

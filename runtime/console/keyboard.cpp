@@ -1,9 +1,9 @@
 #include "runtime/console/keyboard.h"
 
-#include "platform/bios_keyboard.h"
-#include "platform/dos_files.h"
-#include "platform/dos_vectors.h"
-#include "platform/real_memory.h"
+#include "platform/pc/bios_keyboard.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/dos_vectors.h"
+#include "platform/pc/real_memory.h"
 #include "runtime/files/record_input.h"
 #include "runtime/files/units.h"
 #include "runtime/runtime.h"

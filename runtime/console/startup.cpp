@@ -1,8 +1,8 @@
 #include "runtime/console/startup.h"
 
-#include "platform/dos_files.h"
-#include "platform/dos_process.h"
-#include "platform/real_memory.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/dos_process.h"
+#include "platform/pc/real_memory.h"
 #include "runtime/console/format_output.h"
 #include "runtime/files/vmref.h"
 #include "runtime/runtime.h"

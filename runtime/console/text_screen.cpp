@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/bios_video.h"
-#include "platform/dos_files.h"
+#include "platform/pc/bios_video.h"
+#include "platform/pc/dos_files.h"
 #include "runtime/console/format_output.h"
 #include "runtime/files/units.h"
 #include "runtime/runtime.h"

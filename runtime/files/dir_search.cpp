@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/dos_errors.h"
-#include "platform/dos_files.h"
+#include "platform/pc/dos_errors.h"
+#include "platform/pc/dos_files.h"
 #include "runtime/files/fatal_exit.h"
 #include "runtime/files/file_runtime.h"
 

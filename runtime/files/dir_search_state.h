@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/dos_search.h"
+#include "platform/pc/dos_search.h"
 
 namespace runtime {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "platform/dos_files.h"
-#include "platform/dos_process.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/dos_process.h"
 #include "runtime/statement.h"
 #include "runtime/files/vmref.h"
 #include "runtime/files/file_runtime.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/dos_vectors.h"
+#include "platform/pc/dos_vectors.h"
 
 namespace runtime {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"
 #include "runtime/files/file_runtime.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 #include "runtime/files/fatal_exit.h"
 #include "runtime/files/vmref.h"
 #include "runtime/files/file_runtime.h"

@@ -14,7 +14,7 @@
 #include "graphics/graphics.h"
 #include "graphics/palette.h"
 #include "graphics/vesa_modes.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/video_adapter.h"
 #include "runtime/files/vmref.h"
 #include "tests/support/harness.h"
 

@@ -9,7 +9,7 @@
 #include "graphics/mode_info.h"
 #include "graphics/palette.h"
 #include "graphics/vesa_modes.h"
-#include "platform/bios_video.h"
+#include "platform/pc/bios_video.h"
 #include "tests/support/graphics_pc.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "graphics/palette.h"
 #include "graphics/scanline_writer.h"
 #include "graphics/vesa_modes.h"
-#include "platform/vesa_bios.h"
+#include "platform/pc/vesa_bios.h"
 #include "tests/support/graphics_pc.h"
 
 namespace {

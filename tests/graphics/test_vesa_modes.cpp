@@ -9,9 +9,9 @@
 
 #include "graphics/mode_info.h"
 #include "graphics/vesa_modes.h"
-#include "platform/bios_video.h"
-#include "platform/real_memory.h"
-#include "platform/vesa_bios.h"
+#include "platform/pc/bios_video.h"
+#include "platform/pc/real_memory.h"
+#include "platform/pc/vesa_bios.h"
 #include "tests/support/graphics_pc.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_process.h"
+#include "platform/pc/dos_process.h"
 #include "runtime/files/units.h"
 #include "runtime/runtime.h"
 #include "tests/support/gif_pc.h"

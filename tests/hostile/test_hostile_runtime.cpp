@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/dos_names.h"
 #include "runtime/console/format_output.h"
 #include "runtime/console/keyboard.h"
 #include "runtime/files/dir_search.h"

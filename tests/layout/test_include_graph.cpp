@@ -1,9 +1,12 @@
-// The include graph follows the layers: viewer/ over graphics/ over runtime/console/ over
-// runtime/files/ over platform/. Each source file of those folders may include project headers of
-// its own layer or a lower one only, so no file of runtime/files/ reaches a header of
-// runtime/console/, directly or through another header (runtime/runtime.h, the whole data area,
-// belongs to the console's layer). Above platform/ only the standard headers of fixed-size data
-// are used; the host is reached through platform/ alone.
+// The include graph follows the rooms, from the top: platform/host/ (the process) over viewer/
+// (the show's steps) over viewer/gif/ (the walker and the LZW decoder) over graphics/ over
+// runtime/console/ over runtime/files/ over platform/pc/ (the emulated PC's services) over
+// platform/display/ (the devices the PC sits on). Each source file of those folders may include
+// project headers of its own room or a lower one only, so no file of runtime/files/ reaches a
+// header of runtime/console/, directly or through another header (runtime/runtime.h, the whole
+// data area, belongs to the console's room), and no display includes a header of the PC. Above
+// platform/ the PC is reached through its service headers (platform/pc/) alone, and only the
+// standard headers of fixed-size data are used.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,31 +22,60 @@ namespace fs = std::filesystem;
 
 const fs::path kRoot = TORV_SOURCE_DIR;
 
-// The layer of a project file, from 0 (platform/) to 4 (viewer/); -1 for files of no layer
-// (tests, benchmarks).
-int LayerOf(const std::string& path) {
-  if (path.rfind("platform/", 0) == 0) return 0;
-  if (path.rfind("runtime/files/", 0) == 0) return 1;
-  if (path.rfind("runtime/console/", 0) == 0) return 2;
-  if (path == "runtime/runtime.h" || path == "runtime/runtime.cpp") return 2;
-  if (path.rfind("runtime/", 0) == 0) return 1;  // types, the statement convention, helpers
-  if (path.rfind("graphics/", 0) == 0) return 3;
-  if (path.rfind("viewer/", 0) == 0) return 4;
-  return -1;
+enum Room : int {
+  kNoRoom = -1,  // tests, benchmarks, tools
+  kDisplay,
+  kPc,
+  kFiles,
+  kConsole,
+  kGraphics,
+  kGif,
+  kShow,
+  kHost,
+};
+
+bool StartsWith(const std::string& path, const char* prefix) { return path.rfind(prefix, 0) == 0; }
+
+// The room of a project file.
+Room RoomOf(const std::string& path) {
+  if (StartsWith(path, "platform/display/")) return kDisplay;
+  if (StartsWith(path, "platform/pc/")) return kPc;
+  if (StartsWith(path, "platform/host/")) return kHost;
+  if (StartsWith(path, "runtime/files/")) return kFiles;
+  if (StartsWith(path, "runtime/console/")) return kConsole;
+  if (path == "runtime/runtime.h" || path == "runtime/runtime.cpp") return kConsole;
+  if (StartsWith(path, "runtime/")) return kFiles;  // types, the statement convention, helpers
+  if (StartsWith(path, "graphics/")) return kGraphics;
+  if (StartsWith(path, "viewer/gif/")) return kGif;
+  // The viewer's data area (its options and shared variables, the decoder's state among them) is
+  // read by the GIF stages as well as by the show's steps.
+  if (path == "viewer/viewer.h" || path == "viewer/data_areas.h") return kGif;
+  if (StartsWith(path, "viewer/")) return kShow;
+  return kNoRoom;
 }
 
-const char* const kLayerNames[] = {"platform/", "runtime/files/", "runtime/console/",
-                                   "graphics/", "viewer/"};
+const char* RoomName(Room room) {
+  switch (room) {
+    case kDisplay: return "platform/display/";
+    case kPc: return "platform/pc/";
+    case kFiles: return "runtime/files/";
+    case kConsole: return "runtime/console/";
+    case kGraphics: return "graphics/";
+    case kGif: return "viewer/gif/";
+    case kShow: return "viewer/";
+    case kHost: return "platform/host/";
+    case kNoRoom: break;
+  }
+  return "no room";
+}
 
-// The standard headers of fixed-size data that the layers above platform/ may use. string_view
+bool InPlatform(Room room) { return room == kDisplay || room == kPc || room == kHost; }
+
+// The standard headers of fixed-size data that the rooms above platform/ may use. string_view
 // serves the fonts' drawings, which are read at compile time only: no allocation, no host call.
 const std::set<std::string> kFreestandingHeaders = {
     "algorithm", "array", "cstddef", "cstdint", "cstring", "limits", "string_view", "type_traits",
     "utility"};
-
-// The host glue: the one file that builds the program's data areas over the machine, so it sees
-// every layer; it is linked into the executable only.
-const std::set<std::string> kHostGlue = {"platform/program_main.cpp"};
 
 struct Includes {
   std::vector<std::string> project;  // "runtime/types.h"
@@ -80,17 +112,22 @@ std::map<std::string, Includes> LayerFiles() {
   return files;
 }
 
-TEST(IncludeGraph, EachLayerIncludesOnlyItselfAndTheLayersBelow) {
+TEST(IncludeGraph, EachRoomIncludesOnlyItselfAndTheRoomsBelow) {
   const std::map<std::string, Includes> files = LayerFiles();
   ASSERT_GT(files.size(), 20u) << "no sources found below " << kRoot;
   for (const auto& [path, includes] : files) {
-    const int layer = LayerOf(path);
-    if (kHostGlue.count(path) != 0) continue;
+    const Room room = RoomOf(path);
     for (const std::string& header : includes.project) {
-      const int included = LayerOf(header);
-      EXPECT_TRUE(included >= 0 && included <= layer)
-          << path << " (" << kLayerNames[layer] << ") includes " << header << ", of "
-          << (included >= 0 ? kLayerNames[included] : "no layer");
+      const Room included = RoomOf(header);
+      EXPECT_TRUE(included != kNoRoom && included <= room)
+          << path << " (" << RoomName(room) << ") includes " << header << ", of "
+          << RoomName(included);
+      // Above platform/, the PC's service headers are the only way down to it.
+      if (!InPlatform(room)) {
+        EXPECT_TRUE(!InPlatform(included) || included == kPc)
+            << path << " (" << RoomName(room) << ") includes " << header << ", of "
+            << RoomName(included) << "; above platform/ only platform/pc/ may be included";
+      }
     }
   }
 }
@@ -119,7 +156,7 @@ TEST(IncludeGraph, NoFileServiceReachesTheConsole) {
 
 TEST(IncludeGraph, AbovePlatformOnlyHeadersOfFixedSizeData) {
   for (const auto& [path, includes] : LayerFiles()) {
-    if (LayerOf(path) == 0 || kHostGlue.count(path) != 0) continue;
+    if (InPlatform(RoomOf(path))) continue;
     for (const std::string& header : includes.system) {
       EXPECT_TRUE(kFreestandingHeaders.count(header) != 0)
           << path << " includes <" << header << ">, a header of the host";

@@ -2,7 +2,7 @@
 // default reports and exit codes from a real process.
 #include <cstdint>
 
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 #include "runtime/console/startup.h"
 #include "runtime/files/dir_search.h"
 #include "runtime/statement.h"

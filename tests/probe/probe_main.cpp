@@ -2,8 +2,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/dos_process.h"
-#include "platform/host_main.h"
+#include "platform/pc/dos_process.h"
+#include "platform/host/host_main.h"
 #include "runtime/files/fatal_exit.h"
 #include "tests/probe/probe.h"
 

@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/bios_keyboard.h"
-#include "platform/bios_timer.h"
-#include "platform/dos_files.h"
-#include "platform/real_memory.h"
-#include "platform/vesa_bios.h"
+#include "platform/pc/bios_keyboard.h"
+#include "platform/pc/bios_timer.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/real_memory.h"
+#include "platform/pc/vesa_bios.h"
 #include "tests/probe/probe.h"
 
 namespace {

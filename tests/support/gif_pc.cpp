@@ -3,7 +3,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 #include "runtime/files/units.h"
 #include "tests/support/gif_writer.h"
 #include "viewer/mode_list.h"

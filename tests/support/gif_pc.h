@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/video_adapter.h"
 #include "tests/support/gif_writer.h"
 #include "tests/support/harness.h"
-#include "viewer/gif_walker.h"
+#include "viewer/gif/gif_walker.h"
 #include "viewer/viewer.h"
 
 namespace torv_test {

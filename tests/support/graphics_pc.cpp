@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "graphics/mode_info.h"
-#include "platform/real_memory.h"
-#include "platform/vesa_bios.h"
+#include "platform/pc/real_memory.h"
+#include "platform/pc/vesa_bios.h"
 
 namespace torv_test {
 

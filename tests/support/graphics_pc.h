@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "platform/machine.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video_adapter.h"
 #include "runtime/runtime.h"
 
 namespace torv_test {

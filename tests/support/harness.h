@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "runtime/runtime.h"
 
 namespace torv_test {

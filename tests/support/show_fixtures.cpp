@@ -8,7 +8,7 @@
 #include "graphics/graphics.h"
 #include "graphics/scanline_writer.h"
 #include "graphics/vesa_modes.h"
-#include "platform/bios_timer.h"
+#include "platform/pc/bios_timer.h"
 #include "tests/support/harness.h"
 #include "viewer/splash.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video_adapter.h"
+#include "platform/pc/video_adapter.h"
 #include "tests/support/expected_screen.h"
 #include "tests/support/gif_writer.h"
 

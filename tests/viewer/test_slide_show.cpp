@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "platform/machine.h"
-#include "platform/real_memory.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/real_memory.h"
 #include "runtime/files/vmref.h"
 #include "tests/support/harness.h"
 #include "tests/support/show_fixtures.h"

@@ -9,7 +9,7 @@
 #include "graphics/palette.h"
 #include "graphics/scanline_writer.h"
 #include "graphics/vesa_modes.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/video_adapter.h"
 #include "tests/support/expected_screen.h"
 #include "tests/support/harness.h"
 #include "tests/support/show_fixtures.h"

@@ -1,4 +1,4 @@
-#include "viewer/gif_walker.h"
+#include "viewer/gif/gif_walker.h"
 
 #include "graphics/palette.h"
 #include "graphics/vesa_modes.h"
@@ -8,8 +8,7 @@
 #include "runtime/files/vmref.h"
 #include "runtime/runtime.h"
 #include "runtime/types.h"
-#include "viewer/lzw_decoder.h"
-#include "viewer/mode_list.h"
+#include "viewer/gif/lzw_decoder.h"
 #include "viewer/viewer.h"
 
 namespace viewer {

@@ -29,6 +29,14 @@ inline constexpr uint32_t kGlobalTablePosition = 13;
 // GCT_SIZE, FILE_POS = 13 + 3 x GCT_SIZE, LOOP_COUNT = RESTART_POS = 0.
 void StartFile(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v);
 
+// The show's mode choice, which StartFile calls (defined with the mode list, viewer/mode_list.cpp):
+// the mode for a file whose logical screen is PIC_WIDTH x PIC_HEIGHT: the first entry that holds
+// it, else the last. It is set when its number differs from CUR_MODE or ERASE is true; then
+// CUR_MODE is the number SetVideoMode returns and MODE_WIDTH, MODE_HEIGHT the entry's size, or,
+// when the adapter put another mode in effect, that mode's size (0 x 0 when it is not an 8-bit
+// graphics mode, so that nothing is drawn into it).
+void ChooseMode(runtime::Runtime& rt, graphics::Graphics& g, ViewerState& v);
+
 enum class StreamEvent : uint8_t {
   kImageDone,    // an image was decoded; the image wait follows, then WalkBlocks again
   kEndOfStream,  // trailer, another block type, bad image data, or the file's end

@@ -1,4 +1,4 @@
-#include "viewer/lzw_decoder.h"
+#include "viewer/gif/lzw_decoder.h"
 
 #include <cstring>
 

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/bios_keyboard.h"
-#include "platform/bios_timer.h"
-#include "platform/bios_video.h"
-#include "platform/display.h"
-#include "platform/machine.h"
-#include "platform/real_memory.h"
+#include "platform/pc/bios_keyboard.h"
+#include "platform/pc/bios_timer.h"
+#include "platform/pc/bios_video.h"
+#include "platform/display/display.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/real_memory.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_keyboard.h"
-#include "platform/bios_video.h"
-#include "platform/display_terminal.h"
-#include "platform/real_memory.h"
+#include "platform/pc/bios_keyboard.h"
+#include "platform/pc/bios_video.h"
+#include "platform/display/display_terminal.h"
+#include "platform/pc/real_memory.h"
 #include "tests/support/harness.h"
 #include "tests/support/tmux_session.h"
 

@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/text_font.h"
-#include "platform/text_picture.h"
+#include "platform/display/display.h"
+#include "platform/display/text_font.h"
+#include "platform/display/text_picture.h"
 #include "tests/support/harness.h"
 #include "tests/support/png_reader.h"
 
 #if TORV_WINDOW_DISPLAY
 #include <SDL.h>
 
-#include "platform/display_window.h"
+#include "platform/display/display_window.h"
 #endif
 #if TORV_TEST_X11
 #include <X11/Xlib.h>

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_keyboard.h"
-#include "platform/bios_timer.h"
-#include "platform/bios_video.h"
-#include "platform/dos_files.h"
-#include "platform/real_memory.h"
-#include "platform/vesa_bios.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/bios_keyboard.h"
+#include "platform/pc/bios_timer.h"
+#include "platform/pc/bios_video.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/real_memory.h"
+#include "platform/pc/vesa_bios.h"
+#include "platform/pc/video_adapter.h"
 #include "tests/support/harness.h"
 #include "tests/support/png_reader.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal.h"
+#include "platform/display/terminal.h"
 #include "tests/support/harness.h"
 #include "tests/support/tmux_session.h"
 #include "tests/support/hex.h"

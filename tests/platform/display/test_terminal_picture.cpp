@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_picture.h"
+#include "platform/display/terminal_picture.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_font.h"
-#include "platform/text_picture.h"
-#include "platform/text_teletype.h"
+#include "platform/display/text_font.h"
+#include "platform/display/text_picture.h"
+#include "platform/display/text_teletype.h"
 #include "tests/support/harness.h"
 
 namespace {

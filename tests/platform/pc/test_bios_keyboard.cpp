@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_keyboard.h"
-#include "platform/machine.h"
-#include "platform/real_memory.h"
+#include "platform/pc/bios_keyboard.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/real_memory.h"
 #include "tests/support/harness.h"
 #include "tests/support/hex.h"
 

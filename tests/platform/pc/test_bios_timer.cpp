@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_timer.h"
-#include "platform/machine.h"
-#include "platform/real_memory.h"
+#include "platform/pc/bios_timer.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/real_memory.h"
 #include "tests/support/harness.h"
 #include "tests/support/hex.h"
 

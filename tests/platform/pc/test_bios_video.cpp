@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_video.h"
-#include "platform/machine.h"
-#include "platform/real_memory.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/bios_video.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/real_memory.h"
+#include "platform/pc/video_adapter.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/dos_files_state.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/dos_files_state.h"
 #include "tests/support/harness.h"
 
 namespace {

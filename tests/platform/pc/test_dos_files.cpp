@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_files.h"
-#include "platform/dos_vectors.h"
-#include "platform/machine.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/dos_vectors.h"
+#include "platform/pc/machine.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
-#include "platform/dos_search.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/dos_names.h"
+#include "platform/pc/dos_search.h"
 #include "tests/support/harness.h"
 
 namespace {

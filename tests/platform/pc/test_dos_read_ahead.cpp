@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/machine.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/machine.h"
 #include "tests/support/harness.h"
 
 namespace {

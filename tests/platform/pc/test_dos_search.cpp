@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/dos_search.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/dos_search.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/real_memory.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/real_memory.h"
+#include "platform/pc/video_adapter.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_video.h"
-#include "platform/machine.h"
-#include "platform/real_memory.h"
-#include "platform/vesa_bios.h"
-#include "platform/video_adapter.h"
+#include "platform/pc/bios_video.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/real_memory.h"
+#include "platform/pc/vesa_bios.h"
+#include "platform/pc/video_adapter.h"
 #include "tests/support/hex.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/real_memory.h"
+#include "platform/pc/real_memory.h"
 #include "runtime/console/arg_parser.h"
 #include "runtime/console/startup.h"
 #include "tests/support/every_kind_arguments.h"

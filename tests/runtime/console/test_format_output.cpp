@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/real_memory.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/real_memory.h"
 #include "runtime/console/format_output.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"

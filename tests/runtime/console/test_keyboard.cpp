@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_keyboard.h"
-#include "platform/real_memory.h"
+#include "platform/pc/bios_keyboard.h"
+#include "platform/pc/real_memory.h"
 #include "runtime/console/keyboard.h"
 #include "runtime/runtime.h"
 #include "tests/support/harness.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/dos_process.h"
+#include "platform/pc/dos_process.h"
 #include "runtime/console/startup.h"
 #include "runtime/files/fatal_exit.h"
 #include "runtime/files/units.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_video.h"
-#include "platform/real_memory.h"
+#include "platform/pc/bios_video.h"
+#include "platform/pc/real_memory.h"
 #include "runtime/console/text_screen.h"
 #include "runtime/files/vmref.h"
 #include "runtime/runtime.h"

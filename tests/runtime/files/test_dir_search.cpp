@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_search.h"
-#include "platform/dos_vectors.h"
+#include "platform/pc/dos_search.h"
+#include "platform/pc/dos_vectors.h"
 #include "runtime/files/dir_search.h"
 #include "runtime/files/units.h"
 #include "tests/support/harness.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 #include "runtime/files/record_input.h"
 #include "runtime/files/units.h"
 #include "tests/support/harness.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 #include "runtime/files/fatal_exit.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"

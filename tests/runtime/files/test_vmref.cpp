@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/real_memory.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/real_memory.h"
 #include "runtime/files/fatal_exit.h"
 #include "runtime/files/units.h"
 #include "runtime/files/vmref.h"

@@ -7,7 +7,7 @@
 #include "runtime/files/units.h"
 #include "tests/support/gif_pc.h"
 #include "tests/support/gif_writer.h"
-#include "viewer/lzw_decoder.h"
+#include "viewer/gif/lzw_decoder.h"
 
 namespace torv_test {
 namespace {
