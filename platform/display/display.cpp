@@ -10,9 +10,6 @@
 #if TORV_WINDOW_DISPLAY
 #include "platform/display/display_window.h"
 #endif
-#include "platform/pc/machine.h"
-#include "platform/display/snapshot.h"
-#include "platform/pc/video_adapter.h"
 
 namespace platform {
 
@@ -22,8 +19,7 @@ int64_t MonotonicNs() {
   return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
 }
 
-void Display::SleepUntil(Machine& pc, int64_t deadline_ns) {
-  (void)pc;
+void Display::SleepUntil(int64_t deadline_ns) {
   const timespec wake{static_cast<time_t>(deadline_ns / 1000000000),
                       static_cast<long>(deadline_ns % 1000000000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
@@ -58,36 +54,22 @@ bool ParseDisplayKind(const char* text, DisplayKind* kind) {
   return true;
 }
 
-std::unique_ptr<Display> MakeDisplay(Machine& pc, DisplayKind kind, std::string* error) {
+std::unique_ptr<Display> MakeDisplay(DisplayKind kind, int out_fd, DisplayInput& input,
+                                     std::string* error) {
   switch (kind) {
     case DisplayKind::kNone:
       break;
     case DisplayKind::kTerminal:
-      return std::make_unique<TerminalDisplay>(pc.config.stdout_fd);
+      return std::make_unique<TerminalDisplay>(out_fd, input);
     case DisplayKind::kWindow:
 #if TORV_WINDOW_DISPLAY
-      return MakeWindowDisplay(pc, error);
+      return MakeWindowDisplay(input, error);
 #else
       *error = "this build of torv has no window display (SDL2 was missing when it was built)";
       return nullptr;
 #endif
   }
   return std::make_unique<NoDisplay>();
-}
-
-void ScreenAtWait(Machine& pc) {
-  SnapshotAtWait(pc);
-  if (!pc.display) return;
-  Display& display = *pc.display;
-  display.PumpEvents(pc);
-  const uint64_t generation = ScreenGeneration(pc);
-  if (display.refreshed_once && display.shown_generation == generation) return;
-  const int64_t now = MonotonicNs();
-  if (display.refreshed_once && now - display.refreshed_ns < kRefreshIntervalNs) return;
-  display.Refresh(pc);
-  display.shown_generation = generation;
-  display.refreshed_ns = now;
-  display.refreshed_once = true;
 }
 
 }  // namespace platform

@@ -2,6 +2,6 @@
 
 namespace platform {
 
-void NoDisplay::Refresh(Machine& pc) { (void)pc; }
+void NoDisplay::Refresh(const ScreenView& screen) { (void)screen; }
 
 }  // namespace platform

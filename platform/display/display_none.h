@@ -7,7 +7,7 @@ namespace platform {
 
 class NoDisplay final : public Display {
  public:
-  void Refresh(Machine& pc) override;
+  void Refresh(const ScreenView& screen) override;
 };
 
 }  // namespace platform

@@ -10,10 +10,7 @@
 
 #include <algorithm>
 
-#include "platform/pc/keyboard_state.h"
-#include "platform/pc/machine.h"
 #include "platform/display/terminal.h"
-#include "platform/pc/video_adapter.h"
 
 namespace platform {
 
@@ -47,7 +44,7 @@ int64_t MonotonicMs() {
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(int out_fd) : out_fd_(out_fd) {
+TerminalDisplay::TerminalDisplay(int out_fd, DisplayInput& input) : out_fd_(out_fd), input_(input) {
   if (!g_resize_handler.installed) {
     struct sigaction action {};
     action.sa_handler = &OnResize;
@@ -77,13 +74,12 @@ void TerminalDisplay::MeasureTerminal() {
   }
 }
 
-void TerminalDisplay::QueryGraphics(Machine& pc) {
+void TerminalDisplay::QueryGraphics() {
   queried_ = true;
   // Only a terminal that is also the key source (in raw mode) can answer without its answer
   // showing up as typed text.
-  if (!pc.keyboard.terminal_raw || pc.keyboard.terminal_gone) return;
-  const int in_fd = pc.keyboard.terminal_fd;
-  if (!isatty(in_fd)) return;
+  const int in_fd = input_.KeyTerminal();
+  if (in_fd < 0 || !isatty(in_fd)) return;
   WriteToTerminal(out_fd_, kGraphicsQuery, sizeof kGraphicsQuery - 1);
   std::string answer;
   const int64_t deadline = MonotonicMs() + kGraphicsQueryMs;
@@ -98,14 +94,14 @@ void TerminalDisplay::QueryGraphics(Machine& pc) {
     const ssize_t n = read(in_fd, bytes, sizeof bytes);
     if (n <= 0) break;
     answer.append(bytes, static_cast<size_t>(n));
-    FeedConsoleBytes(pc, reinterpret_cast<const uint8_t*>(bytes), static_cast<size_t>(n));
+    input_.TerminalBytes(reinterpret_cast<const uint8_t*>(bytes), static_cast<size_t>(n));
     if (ParseQueryAnswer(answer).complete) break;
   }
   support_ = ParseQueryAnswer(answer).support;
 }
 
-void TerminalDisplay::EnterPicture(Machine& pc) {
-  if (!queried_) QueryGraphics(pc);
+void TerminalDisplay::EnterPicture() {
+  if (!queried_) QueryGraphics();
   MeasureTerminal();
   out_.append(kEnterPicture);
   // From here on every way out gives the normal screen back.
@@ -171,13 +167,13 @@ void TerminalDisplay::Draw(bool full) {
   Flush();
 }
 
-void TerminalDisplay::Refresh(Machine& pc) {
-  if (AdapterLayout(pc).format == PixelFormat::kText) return;  // the terminal is the text screen
-  if (!in_picture_) EnterPicture(pc);
-  if (!CaptureScreen(pc, &capture_)) {
+void TerminalDisplay::Refresh(const ScreenView& screen) {
+  if (screen.format == PixelFormat::kText) return;  // the terminal is the text screen
+  if (!in_picture_) EnterPicture();
+  if (!CaptureScreen(screen, &capture_)) {
     // CGA and planar modes are not shown: a black screen of the mode's size.
-    capture_.width = AdapterLayout(pc).width;
-    capture_.height = AdapterLayout(pc).height;
+    capture_.width = screen.width;
+    capture_.height = screen.height;
     capture_.indexed = false;
     capture_.pixels.assign(size_t{capture_.width} * capture_.height * 3, 0);
   }
@@ -188,11 +184,11 @@ void TerminalDisplay::Refresh(Machine& pc) {
   Draw(resized);
 }
 
-void TerminalDisplay::PumpEvents(Machine& pc) {
-  (void)pc;
+void TerminalDisplay::PumpEvents() {
   if (!g_resized) return;
   g_resized = 0;
   MeasureTerminal();
+  input_.Resized();
   if (!in_picture_) return;
   half_blocks_.Resize(columns_, rows_);
   out_.append("\x1b[0m\x1b[2J");
@@ -200,15 +196,16 @@ void TerminalDisplay::PumpEvents(Machine& pc) {
   Flush();
 }
 
-void TerminalDisplay::Finish(Machine& pc) {
-  if (in_picture_) LeavePicture(AdapterLayout(pc).format == PixelFormat::kText);
+void TerminalDisplay::Finish(const ScreenView& screen) {
+  if (in_picture_) LeavePicture(screen.format == PixelFormat::kText);
 }
 
-bool TerminalDisplay::ConsoleWrite(Machine& pc, int fd, const uint8_t* bytes, size_t count) {
+bool TerminalDisplay::ConsoleWrite(const ScreenView& screen, int fd, const uint8_t* bytes,
+                                   size_t count) {
   (void)fd, (void)bytes, (void)count;
   // Text (or a cursor move) after a graphics mode: the mode set cleared the PC's screen, so the
   // terminal's is cleared too.
-  if (in_picture_ && AdapterLayout(pc).format == PixelFormat::kText) {
+  if (in_picture_ && screen.format == PixelFormat::kText) {
     LeavePicture(true);
   }
   return false;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/display_input.h"
+#include "platform/display/screen_view.h"
 #include "platform/display/snapshot.h"
 #include "platform/display/terminal_picture.h"
 
@@ -24,27 +26,29 @@ inline constexpr int kGraphicsQueryMs = 100;
 
 class TerminalDisplay final : public Display {
  public:
-  // Shows on the terminal out_fd (standard output).
-  explicit TerminalDisplay(int out_fd);
+  // Shows on the terminal out_fd (standard output); the answer to the graphics query is read from
+  // input's key terminal, which gets back whatever else was typed meanwhile.
+  TerminalDisplay(int out_fd, DisplayInput& input);
   ~TerminalDisplay() override;
 
-  void Refresh(Machine& pc) override;
-  void PumpEvents(Machine& pc) override;
-  bool ConsoleWrite(Machine& pc, int fd, const uint8_t* bytes, size_t count) override;
+  void Refresh(const ScreenView& screen) override;
+  void PumpEvents() override;
+  bool ConsoleWrite(const ScreenView& screen, int fd, const uint8_t* bytes, size_t count) override;
   // Ending in a text mode after a picture leaves the terminal cleared, as the mode set left the
   // PC's screen; ending in a graphics mode gives back the terminal's screen as it was.
-  void Finish(Machine& pc) override;
+  void Finish(const ScreenView& screen) override;
 
  private:
-  void EnterPicture(Machine& pc);
+  void EnterPicture();
   void LeavePicture(bool clear);
-  void QueryGraphics(Machine& pc);
+  void QueryGraphics();
   void MeasureTerminal();
   // Draws the picture held in rgb_; all of it when full, else what changed.
   void Draw(bool full);
   void Flush();
 
   int out_fd_ = -1;
+  DisplayInput& input_;
   bool in_picture_ = false;
   bool queried_ = false;
   GraphicsSupport support_ = GraphicsSupport::kHalfBlocks;

@@ -6,24 +6,18 @@
 
 #include <vector>
 
-#include "platform/pc/bios_keyboard.h"
-#include "platform/pc/bios_video.h"
-#include "platform/pc/dos_process.h"
+#include "platform/display/display_input.h"
 #include "platform/display/key_words.h"
-#include "platform/pc/machine.h"
-#include "platform/pc/real_memory.h"
+#include "platform/display/screen_view.h"
 #include "platform/display/snapshot.h"
 #include "platform/display/terminal_picture.h"
 #include "platform/display/text_font.h"
 #include "platform/display/text_picture.h"
 #include "platform/display/text_teletype.h"
-#include "platform/pc/video_adapter.h"
 
 namespace platform {
 
 namespace {
-
-constexpr uint16_t kBda = kBiosDataSegment;
 
 // ---- Keys -------------------------------------------------------------------------------------
 
@@ -238,22 +232,27 @@ bool LoadSdl(SdlFunctions* sdl, std::string* error) {
 
 class WindowDisplay final : public Display {
  public:
-  WindowDisplay() = default;
+  explicit WindowDisplay(DisplayInput& input) : input_(input) {}
   ~WindowDisplay() override;
   bool Open(std::string* error);
 
-  void Refresh(Machine& pc) override;
-  void PumpEvents(Machine& pc) override;
-  bool ConsoleWrite(Machine& pc, int fd, const uint8_t* bytes, size_t count) override;
-  void SleepUntil(Machine& pc, int64_t deadline_ns) override;
+  void Refresh(const ScreenView& screen) override;
+  void PumpEvents() override;
+  // The window is the console for output too: text goes into the PC's text screen (and still to
+  // the terminal the program was started from, so that what was written outlives the window: a
+  // message just before the end, the usage screen).
+  bool ShowsConsoleText() const override { return true; }
+  void SleepUntil(int64_t deadline_ns) override;
   bool DeliversKeys() const override { return true; }
 
  private:
-  void HandleEvent(Machine& pc, const SDL_Event& event);
-  void UpdateShiftFlags(Machine& pc) const;
+  void HandleEvent(const SDL_Event& event);
+  ShiftStates CurrentShiftStates() const;
   void ShowPicture(int width, int height);
   void Present();
-  void UpdateTitle(Machine& pc);
+  void UpdateTitle(const char* name);
+
+  DisplayInput& input_;
 
   SdlFunctions sdl_;
   SDL_Window* window_ = nullptr;
@@ -265,7 +264,6 @@ class WindowDisplay final : public Display {
   SDL_Rect desktop_{0, 0, 1024, 768};
   std::vector<uint8_t> rgb_;
   ScreenPicture capture_;
-  TeletypeState teletype_;
   std::string title_name_;
 };
 
@@ -356,134 +354,102 @@ void WindowDisplay::Present() {
   sdl_.RenderPresent(renderer_);
 }
 
-void WindowDisplay::UpdateTitle(Machine& pc) {
-  const std::string& name = pc.files.last_picture_name;
-  if (name == title_name_) return;
+void WindowDisplay::UpdateTitle(const char* name) {
+  if (title_name_ == name) return;
   title_name_ = name;
-  const std::string title = name.empty() ? std::string("TORV") : name + " - TORV";
+  const std::string title = title_name_.empty() ? std::string("TORV") : title_name_ + " - TORV";
   sdl_.SetWindowTitle(window_, title.c_str());
 }
 
-void WindowDisplay::Refresh(Machine& pc) {
-  UpdateTitle(pc);
-  const ScreenLayout& layout = AdapterLayout(pc);
-  if (layout.format == PixelFormat::kText) {
-    const CursorInfo cursor = GetCursorPosition(pc, 0);
-    const TextCells cells{const_cast<uint8_t*>(VideoMemory(pc)), layout.width, layout.height};
-    // Bit 5 of the cursor's start line hides it, as on a VGA.
-    const bool shown = (cursor.shape & 0x2000) == 0;
-    rgb_.resize(size_t{layout.width} * kTextFontWidth * layout.height * kTextFontHeight * 3);
-    DrawTextScreen(cells, TextCursor{cursor.row, cursor.column}, shown, rgb_.data());
-    ShowPicture(layout.width * kTextFontWidth, layout.height * kTextFontHeight);
+void WindowDisplay::Refresh(const ScreenView& screen) {
+  UpdateTitle(screen.picture_name);
+  if (screen.format == PixelFormat::kText) {
+    const TextCells cells{const_cast<uint8_t*>(screen.memory), screen.width, screen.height};
+    const bool shown = (screen.cursor_shape & kCursorHidden) == 0;
+    rgb_.resize(size_t{screen.width} * kTextFontWidth * screen.height * kTextFontHeight * 3);
+    DrawTextScreen(cells, TextCursor{screen.cursor_row, screen.cursor_column}, shown, rgb_.data());
+    ShowPicture(screen.width * kTextFontWidth, screen.height * kTextFontHeight);
     return;
   }
-  if (!CaptureScreen(pc, &capture_)) {
+  if (!CaptureScreen(screen, &capture_)) {
     // CGA and planar modes are not shown: black of the mode's size.
-    rgb_.assign(size_t{layout.width} * layout.height * 3, 0);
-    ShowPicture(layout.width, layout.height);
+    rgb_.assign(size_t{screen.width} * screen.height * 3, 0);
+    ShowPicture(screen.width, screen.height);
     return;
   }
   PictureToRgb(capture_, &rgb_);
   ShowPicture(capture_.width, capture_.height);
 }
 
-void WindowDisplay::UpdateShiftFlags(Machine& pc) const {
+ShiftStates WindowDisplay::CurrentShiftStates() const {
+  using namespace shift_bits;
   const SDL_Keymod mods = sdl_.GetModState();
   const Uint8* down = sdl_.GetKeyboardState(nullptr);
-  uint8_t flags = 0;
-  if (mods & KMOD_RSHIFT) flags |= 0x01;
-  if (mods & KMOD_LSHIFT) flags |= 0x02;
-  if (mods & KMOD_CTRL) flags |= 0x04;
-  if (mods & KMOD_ALT) flags |= 0x08;
-  if (mods & KMOD_NUM) flags |= 0x20;
-  if (mods & KMOD_CAPS) flags |= 0x40;
-  // Insert's state toggles with the key; keep it as the BIOS does.
-  flags = static_cast<uint8_t>(flags | (ReadRealByte(pc, kBda, bda::kShiftFlags) & 0x90));
-  uint8_t flags2 = 0;
-  if (mods & KMOD_LCTRL) flags2 |= 0x01;
-  if (mods & KMOD_LALT) flags2 |= 0x02;
-  if (down[SDL_SCANCODE_SCROLLLOCK]) flags2 |= 0x10;
-  if (down[SDL_SCANCODE_NUMLOCKCLEAR]) flags2 |= 0x20;
-  if (down[SDL_SCANCODE_CAPSLOCK]) flags2 |= 0x40;
-  if (down[SDL_SCANCODE_INSERT]) flags2 |= 0x80;
-  uint8_t flags3 = static_cast<uint8_t>(ReadRealByte(pc, kBda, bda::kKeyboardFlags3) & ~0x0C);
-  if (mods & KMOD_RCTRL) flags3 |= 0x04;
-  if (mods & KMOD_RALT) flags3 |= 0x08;
-  WriteRealByte(pc, kBda, bda::kShiftFlags, flags);
-  WriteRealByte(pc, kBda, bda::kShiftFlags2, flags2);
-  WriteRealByte(pc, kBda, bda::kKeyboardFlags3, flags3);
+  ShiftStates s;
+  if (mods & KMOD_RSHIFT) s.flags |= kRightShift;
+  if (mods & KMOD_LSHIFT) s.flags |= kLeftShift;
+  if (mods & KMOD_CTRL) s.flags |= kCtrl;
+  if (mods & KMOD_ALT) s.flags |= kAlt;
+  if (mods & KMOD_NUM) s.flags |= kNumLockOn;
+  if (mods & KMOD_CAPS) s.flags |= kCapsLockOn;
+  if (mods & KMOD_LCTRL) s.flags2 |= kLeftCtrlDown;
+  if (mods & KMOD_LALT) s.flags2 |= kLeftAltDown;
+  if (down[SDL_SCANCODE_SCROLLLOCK]) s.flags2 |= kScrollLockDown;
+  if (down[SDL_SCANCODE_NUMLOCKCLEAR]) s.flags2 |= kNumLockDown;
+  if (down[SDL_SCANCODE_CAPSLOCK]) s.flags2 |= kCapsLockDown;
+  if (down[SDL_SCANCODE_INSERT]) s.flags2 |= kInsertDown;
+  if (mods & KMOD_RCTRL) s.flags3 |= kRightCtrl;
+  if (mods & KMOD_RALT) s.flags3 |= kRightAlt;
+  return s;
 }
 
-void WindowDisplay::HandleEvent(Machine& pc, const SDL_Event& event) {
+void WindowDisplay::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      // Closing the window ends the program at once: the machine's end gives everything back.
-      Terminate(pc, 0);
+      input_.CloseRequested();
+      return;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         Present();
       }
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) input_.Resized();
       return;
     case SDL_KEYDOWN: {
-      if (event.key.keysym.scancode == SDL_SCANCODE_INSERT && event.key.repeat == 0) {
-        WriteRealByte(pc, kBda, bda::kShiftFlags,
-                      static_cast<uint8_t>(ReadRealByte(pc, kBda, bda::kShiftFlags) ^ 0x80));
-      }
-      UpdateShiftFlags(pc);
-      const uint16_t word = WindowKeyWord(event.key.keysym.scancode, event.key.keysym.mod);
-      if (word != 0) KeyArrived(pc, word);
+      const bool toggles_insert =
+          event.key.keysym.scancode == SDL_SCANCODE_INSERT && event.key.repeat == 0;
+      input_.KeyDown(WindowKeyWord(event.key.keysym.scancode, event.key.keysym.mod),
+                     CurrentShiftStates(), toggles_insert);
       return;
     }
     case SDL_KEYUP:
-      UpdateShiftFlags(pc);
+      input_.KeyUp(CurrentShiftStates());
       return;
     default:
       return;
   }
 }
 
-void WindowDisplay::PumpEvents(Machine& pc) {
+void WindowDisplay::PumpEvents() {
   SDL_Event event;
-  while (sdl_.PollEvent(&event)) HandleEvent(pc, event);
+  while (sdl_.PollEvent(&event)) HandleEvent(event);
 }
 
-void WindowDisplay::SleepUntil(Machine& pc, int64_t deadline_ns) {
+void WindowDisplay::SleepUntil(int64_t deadline_ns) {
   for (;;) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t left_ns = deadline_ns - (int64_t{now.tv_sec} * 1000000000 + now.tv_nsec);
+    const int64_t left_ns = deadline_ns - MonotonicNs();
     if (left_ns <= 0) return;
     // Whole milliseconds, rounded up, so that the deadline is passed when the wait ends.
     const int left_ms = static_cast<int>((left_ns + 999999) / 1000000);
     SDL_Event event;
-    if (sdl_.WaitEventTimeout(&event, left_ms)) HandleEvent(pc, event);
+    if (sdl_.WaitEventTimeout(&event, left_ms)) HandleEvent(event);
   }
-}
-
-bool WindowDisplay::ConsoleWrite(Machine& pc, int fd, const uint8_t* bytes, size_t count) {
-  const ScreenLayout& layout = AdapterLayout(pc);
-  // In a graphics mode the text goes to the host's descriptor, as without a window.
-  if (layout.format != PixelFormat::kText) return false;
-  const CursorInfo at = GetCursorPosition(pc, 0);
-  TextCursor cursor{at.row, at.column};
-  uint8_t* cells = ApertureBytes(pc, layout.aperture_linear);
-  if (cells == nullptr || count == 0) return false;
-  TeletypeWrite(teletype_, TextCells{cells, layout.width, layout.height}, cursor, bytes, count);
-  WriteRealWord(pc, kBda, bda::kCursorPositions,
-                static_cast<uint16_t>(cursor.row << 8 | cursor.column));
-  MarkScreenChanged(pc);
-  // The terminal the program was started from keeps a copy, so that what was written outlives
-  // the window (a message just before the end, the usage screen).
-  (void)fd;
-  return false;
 }
 
 }  // namespace
 
-std::unique_ptr<Display> MakeWindowDisplay(Machine& pc, std::string* error) {
-  (void)pc;
-  auto display = std::make_unique<WindowDisplay>();
+std::unique_ptr<Display> MakeWindowDisplay(DisplayInput& input, std::string* error) {
+  auto display = std::make_unique<WindowDisplay>(input);
   if (!display->Open(error)) return nullptr;
   return display;
 }

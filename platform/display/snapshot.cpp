@@ -6,9 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/pc/machine.h"
 #include "platform/display/png_file.h"
-#include "platform/pc/video_adapter.h"
 
 namespace platform {
 
@@ -36,11 +34,6 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-void InitSnapshots(Machine& pc) {
-  pc.snapshot = SnapshotState{};
-  pc.snapshot.directory = pc.config.snapshot_directory;
-}
-
 void PictureToRgb(const ScreenPicture& picture, std::vector<uint8_t>* rgb) {
   const size_t count = size_t{picture.width} * picture.height;
   if (!picture.indexed) {
@@ -57,10 +50,9 @@ void PictureToRgb(const ScreenPicture& picture, std::vector<uint8_t>* rgb) {
   }
 }
 
-bool CaptureScreen(const Machine& pc, ScreenPicture* picture) {
-  const ScreenLayout& layout = AdapterLayout(pc);
+bool CaptureScreen(const ScreenView& screen, ScreenPicture* picture) {
   int bytes_per_pixel = 0;
-  switch (layout.format) {
+  switch (screen.format) {
     case PixelFormat::kIndexed8: bytes_per_pixel = 1; break;
     case PixelFormat::kRgb555:
     case PixelFormat::kRgb565: bytes_per_pixel = 2; break;
@@ -70,28 +62,28 @@ bool CaptureScreen(const Machine& pc, ScreenPicture* picture) {
     case PixelFormat::kCga:
     case PixelFormat::kPlanar: return false;
   }
-  const uint16_t width = layout.width;
-  const uint16_t height = layout.height;
+  const uint16_t width = screen.width;
+  const uint16_t height = screen.height;
   picture->width = width;
   picture->height = height;
   picture->indexed = bytes_per_pixel == 1;
   picture->pixels.assign(size_t{width} * height * (picture->indexed ? 1 : 3), 0);
-  const DacTable& dac = AdapterDac(pc);
+  const DacTable& dac = *screen.dac;
   for (size_t i = 0; i < dac.size(); ++i) picture->palette[i] = DacTo8(dac[i]);
   // Every mode fits video memory, so each row read stays inside it.
-  const uint8_t* memory = VideoMemory(pc);
+  const uint8_t* memory = screen.memory;
   uint8_t* out = picture->pixels.data();
   if (picture->indexed) {
     for (uint32_t y = 0; y < height; ++y) {
-      std::memcpy(out + size_t{y} * width, memory + y * layout.bytes_per_line, width);
+      std::memcpy(out + size_t{y} * width, memory + y * screen.bytes_per_line, width);
     }
     return true;
   }
   for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* row = memory + y * layout.bytes_per_line;
+    const uint8_t* row = memory + y * screen.bytes_per_line;
     for (uint32_t x = 0; x < width; ++x) {
       const uint8_t* p = row + x * bytes_per_pixel;
-      switch (layout.format) {
+      switch (screen.format) {
         case PixelFormat::kRgb555: {
           const uint32_t v = p[0] | p[1] << 8;
           *out++ = Widen(v >> 10 & 31, 5);
@@ -117,14 +109,13 @@ bool CaptureScreen(const Machine& pc, ScreenPicture* picture) {
   return true;
 }
 
-void SnapshotAtWait(Machine& pc) {
-  SnapshotState& s = pc.snapshot;
+void SnapshotAtWait(SnapshotState& s, const ScreenView& screen, int error_fd) {
   if (s.directory.empty() || s.failed) return;
-  const uint64_t generation = ScreenGeneration(pc);
+  const uint64_t generation = screen.generation;
   if (generation == s.seen_generation) return;
   s.seen_generation = generation;
   ScreenPicture picture;
-  if (!CaptureScreen(pc, &picture)) return;
+  if (!CaptureScreen(screen, &picture)) return;
   char name[16];
   snprintf(name, sizeof name, "%06u.png", s.next_number);
   const std::string path = s.directory + "/" + name;
@@ -134,7 +125,7 @@ void SnapshotAtWait(Machine& pc) {
                             picture.palette.data(), kDacEntries)
           : WriteRgbPng(path, picture.width, picture.height, picture.pixels.data());
   if (!error.empty()) {
-    WriteAll(pc.config.stderr_fd, "torv: " + error + "; no further snapshots\n");
+    WriteAll(error_fd, "torv: " + error + "; no further snapshots\n");
     s.failed = true;
     return;
   }

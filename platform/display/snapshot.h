@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+#include "platform/display/screen_view.h"
+#include "platform/display/snapshot_state.h"
 
-struct Machine;
+namespace platform {
 
 // The screen as a picture: indexed (one byte a pixel, with the palette) or RGB (three bytes).
 struct ScreenPicture {
@@ -23,8 +24,8 @@ struct ScreenPicture {
   std::array<uint8_t, 768> palette{};  // 8-bit red, green, blue of each DAC entry
 };
 
-// The picture of the mode in effect; false (nothing filled) in text, CGA and planar modes.
-bool CaptureScreen(const Machine& pc, ScreenPicture* picture);
+// The picture of the screen; false (nothing filled) in text, CGA and planar modes.
+bool CaptureScreen(const ScreenView& screen, ScreenPicture* picture);
 
 // The captured picture as RGB, three bytes a pixel: an indexed one through its palette.
 void PictureToRgb(const ScreenPicture& picture, std::vector<uint8_t>* rgb);
@@ -32,10 +33,10 @@ void PictureToRgb(const ScreenPicture& picture, std::vector<uint8_t>* rgb);
 // A DAC value (6 bits) as an 8-bit component.
 constexpr uint8_t DacTo8(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
-// The program starts to wait: writes the next snapshot when snapshots are on and the graphics
-// screen changed since the last look. A file that cannot be written is reported once on
-// standard error ("torv: cannot create DIR/000001.png: No such file or directory; no further
-// snapshots") and snapshots stop; the program goes on.
-void SnapshotAtWait(Machine& pc);
+// The program starts to wait: writes the next snapshot when snapshots are on (a directory in s)
+// and the graphics screen changed since the last look. A file that cannot be written is reported
+// once on error_fd (standard error: "torv: cannot create DIR/000001.png: No such file or
+// directory; no further snapshots") and snapshots stop; the program goes on.
+void SnapshotAtWait(SnapshotState& s, const ScreenView& screen, int error_fd);
 
 }  // namespace platform

@@ -1,12 +1,10 @@
-// State of the snapshot writer (internal to platform/).
+// State of the snapshot writer: where snapshots go and what was last written.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace platform {
-
-struct Machine;
 
 struct SnapshotState {
   // Where snapshots go (TORV_SNAPSHOT); empty: none are written.
@@ -17,7 +15,5 @@ struct SnapshotState {
   // A snapshot could not be written: reported once, no further ones are tried.
   bool failed = false;
 };
-
-void InitSnapshots(Machine& pc);
 
 }  // namespace platform

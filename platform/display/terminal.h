@@ -10,12 +10,26 @@
 // atexit safety net. The screen a display changed (SetScreenRestore) comes back on the same paths.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pc/keyboard_state.h"
-
 namespace platform {
+
+// What the terminal decoder is in the middle of.
+// kString: inside an application program command (ESC _ ... ESC \), the form of a kitty graphics
+// answer that came after the display stopped waiting for it; kStringEscape: an ESC inside one.
+enum class TerminalDecodeState : uint8_t { kGround, kEscape, kCsi, kSs3, kString, kStringEscape };
+
+inline constexpr uint8_t kTerminalParams = 4;
+
+// Turns the bytes a terminal sends into the BIOS words of the enhanced keyboard.
+struct TerminalDecoder {
+  TerminalDecodeState state = TerminalDecodeState::kGround;
+  std::array<uint16_t, kTerminalParams> params{};
+  uint8_t param_count = 0;   // parameters begun so far (a digit or ";" begins one)
+  bool private_marker = false;  // an intermediate or private byte: the sequence is not a key
+};
 
 // How the decoder hands on the words it makes.
 struct KeyWordSink {

@@ -1,6 +1,6 @@
-// The teletype of the window display's console: the bytes the program writes to a console handle,
-// put into a text screen of character and attribute cells as a DOS console with its ANSI driver
-// puts them. Controls: carriage return (column 1), line feed (next row, same column), backspace,
+// The console's teletype while the window is the console: the bytes the program writes to a
+// console handle, put into a text screen of character and attribute cells as a DOS console with
+// its ANSI driver puts them. Controls: carriage return (column 1), line feed (next row, same column), backspace,
 // tab (next multiple of 8), bell (nothing); past the last column a line continues on the next row,
 // past the last row the screen scrolls up. Sequences: ESC[row;colH and ESC[row;colf (from 1,
 // clamped to the screen), ESC[nA/B/C/D, ESC[s and ESC[u, ESC[J (0 to the end, 1 to the cursor,

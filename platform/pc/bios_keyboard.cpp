@@ -115,7 +115,7 @@ void WaitForConsoleInput(Machine& pc) {
     poll(&p, 1, kLongestWaitMs);
     return;
   }
-  pc.display->SleepUntil(pc, MonotonicNs() + int64_t{kLongestWaitMs} * 1000000);
+  pc.display->SleepUntil(MonotonicNs() + int64_t{kLongestWaitMs} * 1000000);
 }
 
 // Waits for check to find a key, pumping the console; false when no key can ever come. Each round
@@ -154,6 +154,18 @@ void ShutdownKeyboard(Machine& pc) {
   if (pc.keyboard.terminal_raw) RestoreTerminal();
   pc.keyboard.terminal_raw = false;
   pc.keyboard.terminal_fd = -1;
+}
+
+void SetShiftStates(Machine& pc, const ShiftStates& shifts, bool toggles_insert) {
+  using namespace shift_bits;
+  uint8_t own = ReadRealByte(pc, kBda, bda::kShiftFlags) & (kInsertOn | kScrollLockOn);
+  if (toggles_insert) own ^= kInsertOn;
+  const uint8_t kept3 = ReadRealByte(pc, kBda, bda::kKeyboardFlags3) & ~(kRightCtrl | kRightAlt);
+  WriteRealByte(pc, kBda, bda::kShiftFlags,
+                static_cast<uint8_t>((shifts.flags & ~(kInsertOn | kScrollLockOn)) | own));
+  WriteRealByte(pc, kBda, bda::kShiftFlags2, shifts.flags2);
+  WriteRealByte(pc, kBda, bda::kKeyboardFlags3,
+                static_cast<uint8_t>(kept3 | (shifts.flags3 & (kRightCtrl | kRightAlt))));
 }
 
 bool ConsoleCanDeliverKeys(Machine& pc) {

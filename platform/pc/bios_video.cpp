@@ -109,8 +109,24 @@ void SetCursorPosition(Machine& pc, uint8_t page, uint8_t row, uint8_t column) {
   WriteRealWord(pc, kBda, CursorOffset(page), static_cast<uint16_t>(row << 8 | column));
   if (pc.video.terminal_fd < 0 || page != ReadRealByte(pc, kBda, bda::kActivePage)) return;
   // A terminal display leaves its picture before text shows (count 0: only the cursor moves).
-  if (pc.display && pc.display->ConsoleWrite(pc, pc.video.terminal_fd, nullptr, 0)) return;
+  if (pc.display && pc.display->ConsoleWrite(ViewOfScreen(pc), pc.video.terminal_fd, nullptr, 0)) {
+    return;
+  }
   MoveTerminalCursor(pc.video.terminal_fd, row, column);
+}
+
+void WriteConsoleText(Machine& pc, const uint8_t* bytes, size_t count) {
+  const ScreenLayout& layout = AdapterLayout(pc);
+  if (layout.format != PixelFormat::kText || count == 0) return;
+  uint8_t* cells = ApertureBytes(pc, layout.aperture_linear);
+  if (cells == nullptr) return;
+  const CursorInfo at = GetCursorPosition(pc, 0);
+  TextCursor cursor{at.row, at.column};
+  TeletypeWrite(pc.video.teletype, TextCells{cells, layout.width, layout.height}, cursor, bytes,
+                count);
+  WriteRealWord(pc, kBda, bda::kCursorPositions,
+                static_cast<uint16_t>(cursor.row << 8 | cursor.column));
+  MarkScreenChanged(pc);
 }
 
 // INT 10h AH=03h: get cursor position and shape.

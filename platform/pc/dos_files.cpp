@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/pc/bios_keyboard.h"
+#include "platform/pc/bios_video_state.h"
 #include "platform/display/display.h"
 #include "platform/pc/dos_names.h"
 #include "platform/pc/dos_process.h"
@@ -694,10 +695,12 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
     return DosError::kNone;
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  if (entry->kind == HostKind::kConsole && pc.display &&
-      pc.display->ConsoleWrite(pc, entry->fd, bytes, count)) {
-    *written = count;
-    return DosError::kNone;
+  if (entry->kind == HostKind::kConsole && pc.display) {
+    if (pc.display->ShowsConsoleText()) WriteConsoleText(pc, bytes, count);
+    if (pc.display->ConsoleWrite(ViewOfScreen(pc), entry->fd, bytes, count)) {
+      *written = count;
+      return DosError::kNone;
+    }
   }
   uint16_t done = 0;
   int retries = 0;

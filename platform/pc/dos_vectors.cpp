@@ -74,7 +74,7 @@ CriticalOutcome AnswerCriticalError(Machine& pc, const CriticalFailure& failure,
 
 // INT 28h: DOS idle.
 void DosIdle(Machine& pc) {
-  if (pc.display) pc.display->PumpEvents(pc);
+  if (pc.display) pc.display->PumpEvents();
   PumpConsoleKeys(pc);
   const timespec pause{0, 1000000};  // 1 ms
   nanosleep(&pause, nullptr);

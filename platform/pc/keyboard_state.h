@@ -1,31 +1,18 @@
-// State of the keyboard BIOS and the console's key source (internal to platform/).
+// State of the keyboard BIOS and the console's key source (internal to platform/pc/).
 //
 // The type-ahead buffer itself lives in the BIOS data area (real memory); what is kept here is the
 // host side: the terminal in raw mode and its half-received escape sequence.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/display/display_input.h"
+#include "platform/display/terminal.h"
 
 namespace platform {
 
 struct Machine;
-
-// What the terminal decoder is in the middle of.
-// kString: inside an application program command (ESC _ ... ESC \), the form of a kitty graphics
-// answer that came after the display stopped waiting for it; kStringEscape: an ESC inside one.
-enum class TerminalDecodeState : uint8_t { kGround, kEscape, kCsi, kSs3, kString, kStringEscape };
-
-inline constexpr uint8_t kTerminalParams = 4;
-
-// Turns the bytes a terminal sends into the BIOS words of the enhanced keyboard.
-struct TerminalDecoder {
-  TerminalDecodeState state = TerminalDecodeState::kGround;
-  std::array<uint16_t, kTerminalParams> params{};
-  uint8_t param_count = 0;   // parameters begun so far (a digit or ";" begins one)
-  bool private_marker = false;  // an intermediate or private byte: the sequence is not a key
-};
 
 struct KeyboardState {
   // The terminal is the console's key source and is in raw mode.
@@ -47,6 +34,10 @@ void PumpConsoleKeys(Machine& pc);
 // query): fed to the decoder as if the pump had read them, so keys typed meanwhile are kept and
 // the terminal's answers, which are no keys, are dropped.
 void FeedConsoleBytes(Machine& pc, const uint8_t* bytes, size_t count);
+// The shift states a display reports, into the BIOS data area (0040:0017, 0040:0018, 0040:0096),
+// keeping the bits that are the BIOS's own (Insert's and Scroll Lock's toggled states, and the
+// rest of 0040:0096). toggles_insert flips Insert's state first.
+void SetShiftStates(Machine& pc, const ShiftStates& shifts, bool toggles_insert);
 // True when some key source can still deliver keys (so that a waiting read may wait).
 bool ConsoleCanDeliverKeys(Machine& pc);
 

@@ -2,20 +2,23 @@
 
 #include <unistd.h>
 
+#include "platform/display/snapshot.h"
+#include "platform/pc/bios_video.h"
+
 namespace platform {
 
 Machine::Machine(const MachineConfig& machine_config) : config(machine_config) {
   // The display first: when a window chosen by default cannot be opened, the terminal (or none)
   // takes its place, and with it the terminal becomes the console again.
-  display = MakeDisplay(*this, config.display, &display_error);
+  display = MakeDisplay(config.display, config.stdout_fd, *this, &display_error);
   if (!display && config.display_by_default) {
     config.display = DefaultDisplay(false, isatty(config.stdout_fd) != 0);
     config.use_terminal = isatty(config.stdin_fd) != 0;
     config.terminal_display = isatty(config.stdout_fd) != 0;
     display_error.clear();
-    display = MakeDisplay(*this, config.display, &display_error);
+    display = MakeDisplay(config.display, config.stdout_fd, *this, &display_error);
   }
-  if (!display) display = MakeDisplay(*this, DisplayKind::kNone, &display_error);
+  if (!display) display = MakeDisplay(DisplayKind::kNone, config.stdout_fd, *this, &display_error);
   InitRealMemory(*this);
   InitTimer(*this);
   InitDosProcess(*this);
@@ -26,15 +29,78 @@ Machine::Machine(const MachineConfig& machine_config) : config(machine_config) {
   InitVesaBios(*this);
   InitBiosVideo(*this);
   InitKeyboard(*this);
-  InitSnapshots(*this);
+  snapshot = SnapshotState{};
+  snapshot.directory = config.snapshot_directory;
 }
 
 Machine::~Machine() {
   // The display goes first: it gives back the screen it changed before the terminal's settings.
-  if (display) display->Finish(*this);
+  if (display) display->Finish(ViewOfScreen(*this));
   display.reset();
   ShutdownKeyboard(*this);
   ShutdownDosFiles(*this);
+}
+
+void Machine::KeyDown(uint16_t word, const ShiftStates& shifts, bool toggles_insert) {
+  SetShiftStates(*this, shifts, toggles_insert);
+  if (word != 0) KeyArrived(*this, word);
+}
+
+void Machine::KeyUp(const ShiftStates& shifts) { SetShiftStates(*this, shifts, false); }
+
+void Machine::CloseRequested() {
+  // Closing the display ends the program at once: the machine's end gives everything back.
+  Terminate(*this, 0);
+}
+
+void Machine::Resized() { display_resized = true; }
+
+int Machine::KeyTerminal() const {
+  return keyboard.terminal_raw && !keyboard.terminal_gone ? keyboard.terminal_fd : -1;
+}
+
+void Machine::TerminalBytes(const uint8_t* bytes, size_t count) {
+  FeedConsoleBytes(*this, bytes, count);
+}
+
+ScreenView ViewOfScreen(Machine& pc) {
+  const ScreenLayout& layout = AdapterLayout(pc);
+  const CursorInfo cursor = GetCursorPosition(pc, 0);
+  ScreenView view;
+  view.format = layout.format;
+  view.width = layout.width;
+  view.height = layout.height;
+  view.bytes_per_line = layout.bytes_per_line;
+  view.memory = VideoMemory(pc);
+  view.memory_bytes = VideoMemoryBytes(pc);
+  view.dac = &AdapterDac(pc);
+  view.generation = ScreenGeneration(pc);
+  view.cursor_row = cursor.row;
+  view.cursor_column = cursor.column;
+  view.cursor_shape = cursor.shape;
+  view.picture_name = pc.files.last_picture_name.c_str();
+  return view;
+}
+
+void ScreenAtWait(Machine& pc) {
+  const ScreenView view = ViewOfScreen(pc);
+  SnapshotAtWait(pc.snapshot, view, pc.config.stderr_fd);
+  if (!pc.display) return;
+  Display& display = *pc.display;
+  display.PumpEvents();
+  const uint64_t generation = ScreenGeneration(pc);
+  if (display.refreshed_once && display.shown_generation == generation && !pc.display_resized) {
+    return;
+  }
+  const int64_t now = MonotonicNs();
+  if (display.refreshed_once && now - display.refreshed_ns < kRefreshIntervalNs) return;
+  // The events may have changed the screen (a window's keys do not; a close ends the program):
+  // the view is taken again only when they did.
+  display.Refresh(generation == view.generation ? view : ViewOfScreen(pc));
+  display.shown_generation = generation;
+  display.refreshed_ns = now;
+  display.refreshed_once = true;
+  pc.display_resized = false;
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // The emulated PC: one object that owns the state of every service group (memory, DOS, BIOS,
-// adapter, keyboard, clock). Everything above platform/ holds it by reference only and reaches it
-// through the service headers; a test builds a fresh one in a line.
+// adapter, keyboard, clock) and the display it sits on. Everything above platform/ holds it by
+// reference only and reaches it through the service headers; a test builds a fresh one in a line.
+// The display sees the PC only through the screen view the machine fills (ViewOfScreen) and
+// hands the user's input to the machine as its DisplayInput.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/display.h"
+#include "platform/display/display_input.h"
+#include "platform/display/screen_view.h"
+#include "platform/display/snapshot_state.h"
 #include "platform/pc/bios_keyboard.h"
 #include "platform/pc/bios_timer_state.h"
 #include "platform/pc/bios_video_state.h"
-#include "platform/display/display.h"
 #include "platform/pc/dos_files_state.h"
 #include "platform/pc/dos_process.h"
 #include "platform/pc/dos_process_state.h"
@@ -20,7 +25,6 @@
 #include "platform/pc/dos_vectors_state.h"
 #include "platform/pc/keyboard_state.h"
 #include "platform/pc/real_memory_state.h"
-#include "platform/display/snapshot_state.h"
 #include "platform/pc/vesa_bios_state.h"
 #include "platform/pc/video_adapter.h"
 #include "platform/pc/video_adapter_state.h"
@@ -64,9 +68,9 @@ struct MachineConfig {
 // the arguments joined with single blanks. False when it would be longer than 126 characters.
 bool BuildCommandTail(const std::vector<std::string>& args, std::string* tail);
 
-struct Machine {
+struct Machine final : DisplayInput {
   explicit Machine(const MachineConfig& machine_config);
-  ~Machine();
+  ~Machine() override;
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
@@ -85,6 +89,27 @@ struct Machine {
   std::unique_ptr<Display> display;
   // Why the display the configuration asked for could not be had (the none display stands in).
   std::string display_error;
+  // The display's size changed: the next wait refreshes it even without a change of the screen.
+  bool display_resized = false;
+
+  // The display's input (platform/display/display_input.h): keys and shift states into the
+  // keyboard BIOS, a close request ends the program with exit code 0.
+  void KeyDown(uint16_t word, const ShiftStates& shifts, bool toggles_insert) override;
+  void KeyUp(const ShiftStates& shifts) override;
+  [[noreturn]] void CloseRequested() override;
+  void Resized() override;
+  int KeyTerminal() const override;
+  void TerminalBytes(const uint8_t* bytes, size_t count) override;
 };
+
+// The screen as the displays see it: the adapter's memory, DAC, layout and change count, the
+// cursor of page 0, the picture's name. The pointers stay valid until the next mode set.
+ScreenView ViewOfScreen(Machine& pc);
+
+// The program starts to wait, or goes on waiting: a snapshot when the graphics screen changed
+// since the last look (platform/display/snapshot.h), then the display's events, and a refresh
+// when the screen changed (or the display was resized) and the last refresh is at least
+// kRefreshIntervalNs ago.
+void ScreenAtWait(Machine& pc);
 
 }  // namespace platform

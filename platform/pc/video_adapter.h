@@ -1,7 +1,8 @@
 // The virtual display adapter of the emulated PC: video memory, the DAC, the layout of the mode in
 // effect, windows A and B, and the apertures through which real memory reaches video memory. The
-// video BIOS and the VESA BIOS drive it; the displays and the snapshot writer read it. Nothing
-// above platform/ includes this header.
+// video BIOS and the VESA BIOS drive it; the displays and the snapshot writer see it through the
+// screen view the machine fills from it (platform/display/screen_view.h). Nothing above
+// platform/ includes this header.
 //
 // Apertures. Graphics modes on the A000 segment show window A: real-memory addresses A0000h to
 // AFFFFh are video memory from window A's start on. Text modes show their text buffer at B8000h
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/display/screen_view.h"
 
 namespace platform {
 
@@ -65,18 +68,6 @@ struct AdapterCheck {
 };
 AdapterCheck CheckAdapterDescription(const AdapterDescription& card);
 
-// How the pixels of the mode in effect are stored.
-enum class PixelFormat : uint8_t {
-  kText,      // character and attribute bytes
-  kCga,       // the CGA modes 04h-06h: interleaved 2- and 1-bit pixels
-  kPlanar,    // the EGA and VGA modes 0Dh-12h: four planes, shown as one flat array
-  kIndexed8,  // one byte a pixel through the DAC
-  kRgb555,    // two bytes, blue at bit 0, green at 5, red at 10
-  kRgb565,    // two bytes, blue at bit 0, green at 5, red at 11
-  kRgb888,    // three bytes: blue, green, red
-  kRgbx8888,  // four bytes: blue, green, red, unused
-};
-
 // The layout of the mode in effect.
 struct ScreenLayout {
   PixelFormat format = PixelFormat::kText;
@@ -95,10 +86,6 @@ inline constexpr uint32_t kMonoTextLinear = 0xB0000;
 // Real-memory addresses that may belong to an aperture: A0000h up to C0000h.
 inline constexpr uint32_t kAdapterLinearLow = 0xA0000;
 inline constexpr uint32_t kAdapterLinearHigh = 0xC0000;
-
-inline constexpr uint16_t kDacEntries = 256;
-// The DAC: 256 registers of three 6-bit values (red, green, blue).
-using DacTable = std::array<uint8_t, 3 * kDacEntries>;
 
 // The standard VGA default palette: the 16 CGA colours, 16 greys, a wheel of 24 hues at three
 // intensities and three saturations (216 entries), and 8 black ones.

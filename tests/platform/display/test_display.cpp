@@ -17,8 +17,8 @@ namespace {
 class CountingDisplay final : public platform::Display {
  public:
   explicit CountingDisplay(int* refreshes, int* pumps) : refreshes_(refreshes), pumps_(pumps) {}
-  void Refresh(platform::Machine&) override { ++*refreshes_; }
-  void PumpEvents(platform::Machine&) override { ++*pumps_; }
+  void Refresh(const platform::ScreenView&) override { ++*refreshes_; }
+  void PumpEvents() override { ++*pumps_; }
 
  private:
   int* refreshes_;

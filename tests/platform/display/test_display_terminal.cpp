@@ -46,24 +46,24 @@ TEST(TerminalDisplay, PictureOnTheAlternateScreenAndBackToText) {
   ASSERT_EQ(pipe(fds), 0);
   fcntl(fds[0], F_SETFL, O_NONBLOCK);
   {
-    platform::TerminalDisplay display(fds[1]);
-    display.Refresh(*t.pc);
+    platform::TerminalDisplay display(fds[1], *t.pc);
+    display.Refresh(platform::ViewOfScreen(*t.pc));
     EXPECT_EQ(Drain(fds[0]), "") << "text mode: the terminal is the screen, nothing is drawn";
 
     platform::SetBiosVideoMode(*t.pc, 0x13);
     platform::FillReal(*t.pc, 0xA000, 0, 15, 320 * 100);  // the upper half white
-    display.Refresh(*t.pc);
+    display.Refresh(platform::ViewOfScreen(*t.pc));
     const std::string picture = Drain(fds[0]);
     const std::string enter = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
     EXPECT_TRUE(StartsWith(picture, enter))
         << "have " << Visible(picture.substr(0, 40)) << ", want " << Visible(enter);
     EXPECT_NE(picture.find("\x1b[48;2;255;255;255m"), std::string::npos) << "white cells";
 
-    display.Refresh(*t.pc);
+    display.Refresh(platform::ViewOfScreen(*t.pc));
     EXPECT_EQ(Drain(fds[0]), "") << "nothing changed: nothing rewritten";
 
     platform::FillReal(*t.pc, 0xA000, 0, 0, 320);  // the top line black
-    display.Refresh(*t.pc);
+    display.Refresh(platform::ViewOfScreen(*t.pc));
     const std::string changed = Drain(fds[0]);
     // 320 x 200 on 80 x 24 cells: 77 columns from the second on.
     EXPECT_NE(changed.find("\x1b[1;2H"), std::string::npos) << "the top row is rewritten";
@@ -71,15 +71,15 @@ TEST(TerminalDisplay, PictureOnTheAlternateScreenAndBackToText) {
         << "rows that did not change stay: have " << Visible(changed.substr(0, 200));
 
     platform::SetBiosVideoMode(*t.pc, 0x03);
-    display.ConsoleWrite(*t.pc, 1, reinterpret_cast<const uint8_t*>("x"), 1);
+    display.ConsoleWrite(platform::ViewOfScreen(*t.pc), 1, reinterpret_cast<const uint8_t*>("x"), 1);
     const std::string leave = "\x1b[0m\x1b[?1049l\x1b[?25h\x1b[H\x1b[2J";
     const std::string left = Drain(fds[0]);
     EXPECT_EQ(left, leave) << "have " << Visible(left) << ", want " << Visible(leave);
-    display.ConsoleWrite(*t.pc, 1, reinterpret_cast<const uint8_t*>("y"), 1);
+    display.ConsoleWrite(platform::ViewOfScreen(*t.pc), 1, reinterpret_cast<const uint8_t*>("y"), 1);
     EXPECT_EQ(Drain(fds[0]), "") << "the text goes on as it is";
 
     platform::SetBiosVideoMode(*t.pc, 0x13);
-    display.Refresh(*t.pc);
+    display.Refresh(platform::ViewOfScreen(*t.pc));
     Drain(fds[0]);
   }
   const std::string at_end = Drain(fds[0]);
@@ -98,21 +98,21 @@ TEST(TerminalDisplay, ResizeRedrawsAtTheNewSize) {
   size.ws_col = 40;
   size.ws_row = 12;
   ASSERT_EQ(ioctl(terminal.slave, TIOCSWINSZ, &size), 0);
-  platform::TerminalDisplay display(terminal.slave);
+  platform::TerminalDisplay display(terminal.slave, *t.pc);
   platform::SetBiosVideoMode(*t.pc, 0x13);
   platform::FillReal(*t.pc, 0xA000, 0, 15, 320 * 200);
-  display.Refresh(*t.pc);
+  display.Refresh(platform::ViewOfScreen(*t.pc));
   const std::string first = Drain(terminal.master);
   EXPECT_NE(first.find("\x1b[12;"), std::string::npos) << "12 rows drawn";
 
-  display.PumpEvents(*t.pc);
+  display.PumpEvents();
   EXPECT_EQ(Drain(terminal.master), "") << "no resize: nothing drawn";
 
   size.ws_col = 20;
   size.ws_row = 6;
   ASSERT_EQ(ioctl(terminal.slave, TIOCSWINSZ, &size), 0);
   ASSERT_EQ(kill(getpid(), SIGWINCH), 0);
-  display.PumpEvents(*t.pc);
+  display.PumpEvents();
   const std::string redrawn = Drain(terminal.master);
   EXPECT_EQ(redrawn.compare(0, 8, "\x1b[0m\x1b[2J"), 0)
       << "cleared first: have " << Visible(redrawn.substr(0, 40));
@@ -132,9 +132,9 @@ TEST(TerminalDisplay, GraphicsQueryAnswerChoosesKittyAndKeepsTypedKeys) {
   // Room for the whole picture in base64 (about 256 KB), which is written before it is read.
   ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, 1 << 20), 1 << 19);
   {
-    platform::TerminalDisplay display(fds[1]);
+    platform::TerminalDisplay display(fds[1], *t.pc);
     platform::SetBiosVideoMode(*t.pc, 0x13);
-    display.Refresh(*t.pc);
+    display.Refresh(platform::ViewOfScreen(*t.pc));
     const std::string bytes = Drain(fds[0]);
     const std::string query = platform::kGraphicsQuery;
     EXPECT_EQ(bytes.compare(0, query.size(), query), 0) << "have " << Visible(bytes.substr(0, 60));
