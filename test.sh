@@ -3,13 +3,13 @@
 # UndefinedBehaviorSanitizer, a normal g++ build, and g++ with both sanitizers; clang and g++ in
 # the Release type (-O3, whose optimiser makes warnings of its own) must compile it cleanly too.
 # After the normal build, the DOS program TORV.EXE is built and its DOSBox suite run (skipped, with
-# a line saying so, when g++-multilib or DOSBox is missing and cannot be installed); last,
-# clang-tidy over our sources. The output ends with ctest's summary of the last run and the tidy
-# verdict.
+# a line saying so, when g++-multilib or DOSBox is missing and cannot be installed); last, the
+# check that docs/layers.svg is what the includes give, and clang-tidy over our sources. The
+# output ends with ctest's summary of the last run and the tidy verdict.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/scripts/deps.sh"
-torv_need_packages "${TORV_BUILD_PACKAGES[@]}" "${TORV_TEST_PACKAGES[@]}"
+torv_need_packages "${TORV_BUILD_PACKAGES[@]}" "${TORV_TEST_PACKAGES[@]}" "${TORV_DOC_PACKAGES[@]}"
 jobs="${TORV_JOBS:-$(nproc)}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -47,5 +47,7 @@ else
 fi
 
 CXX=g++ build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+echo "== docs/layers.svg"
+"$here/scripts/layers.sh" --check
 echo "== clang-tidy"
 TORV_JOBS="$jobs" "$here/scripts/tidy.sh" "$here/build-clang-asan"

@@ -48,5 +48,7 @@ torv_have_packages() {
 # for the benchmark of waits.
 TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang libsdl2-dev xvfb xdotool imagemagick
                     time clang-tidy)
+# Packages of the documentation's pictures: Graphviz draws docs/layers.svg (scripts/layers.sh).
+TORV_DOC_PACKAGES=(graphviz)
 # Packages of the DOS program (TORV.EXE) and its DOSBox suite.
 TORV_DOS_PACKAGES=(g++-multilib dosbox python3)
