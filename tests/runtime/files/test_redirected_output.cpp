@@ -138,16 +138,20 @@ TEST(RedirectedOutput, TheSharedOffsetStandsAtTheEndOfTheOutputAtEveryEnd) {
     const char* end;
     std::string tail;  // what the end itself writes to standard error, sent to the same file
   };
+  // Killed by a signal, the program's dirty pages are lost; the probe writes them all back first.
+  // The shell reports the signal on the standard error in force, so that one goes elsewhere.
   const Case cases[] = {{"end", ""},
                         {"stop", "stopped\r\n"},
-                        {"iofail", "  OPEN: FILE NOT FOUND\r\n"}};
+                        {"iofail", "  OPEN: FILE NOT FOUND\r\n"},
+                        {"signal", ""}};
   const std::string run_output(3000, 'w');
   for (const Case& c : cases) {
     torv_test::TempDir dir;
-    const std::string run =
-        std::string("'") + TORV_PROBE + "' write-and-dirty 3000 25 1000 " + c.end + " 2>&1; ";
+    const bool signal = std::string(c.end) == "signal";
+    const std::string run = std::string("'") + TORV_PROBE + "' write-and-dirty 3000 25 1000 " +
+                            c.end + (signal ? "; " : " 2>&1; ");
     torv_test::ShellOutput("cd '" + dir.path() + "' && { " + run + run +
-                           "printf 'after\\n'; } > out");
+                           "printf 'after\\n'; } > out 2>/dev/null");
     const std::string have = dir.Read("out");
     const std::string want = run_output + c.tail + run_output + c.tail + "after\n";
     EXPECT_EQ(have.size(), want.size()) << c.end;
