@@ -6,10 +6,13 @@
 //                           the pages of standard output are pushed out and written back. END:
 //                           "end" (the normal end), "iofail" (an OPEN of a missing file with the
 //                           default labels) or "stop" (STOP with a text).
-//   putln-around-message COUNT END
-//                           the same COUNT lines, then a VMREF of unit 9 (never opened, so the
-//                           paged view writes its own message to standard error), then COUNT more
-//                           lines numbered on, then END as above.
+//   putln-around-message COUNT KIND END
+//                           the same COUNT lines, then one of the paged view's own messages to
+//                           standard error, then COUNT more lines numbered on, then END as above.
+//                           KIND "unopened": a VMREF of unit 9, never opened; "write-back": a
+//                           changed page of RO.BIN (opened for reading only, as unit 3) whose
+//                           write-back fails in the middle of writing back every dirty page, and
+//                           again at the normal end.
 //   write-and-dirty BYTES PAGES PIECE END
 //                           PAGES pages of OTHER.BIN (created as unit 2) changed, then BYTES
 //                           bytes of "w" to unit 0 in PUTs of PIECE bytes (at most 4,000); with
@@ -68,13 +71,19 @@ void PutlnLines(runtime::Runtime& rt, int argc, char** argv) {
 }
 
 void PutlnAroundMessage(runtime::Runtime& rt, int argc, char** argv) {
-  if (argc < 2) return;
+  if (argc < 3) return;
   const int count = std::atoi(argv[0]);
   const bool traffic = OpenTraffic(rt);
   PutNumberedLines(rt, 1, count, traffic);
-  runtime::VMREF(rt, runtime::MakeVmAddress(9, 0), 1);
+  if (std::strcmp(argv[1], "write-back") == 0) {
+    runtime::OPEN(rt, 3, "RO.BIN", 0, 0, 0);
+    runtime::VMREF(rt, runtime::MakeVmAddress(3, 0), runtime::VM_WRITE | 1)[0] = 'X';
+    runtime::FlushDirtyPages(rt);
+  } else {
+    runtime::VMREF(rt, runtime::MakeVmAddress(9, 0), 1);
+  }
   PutNumberedLines(rt, count + 1, 2 * count, traffic);
-  End(rt, argv[1]);
+  End(rt, argv[2]);
 }
 
 void WriteAndDirty(runtime::Runtime& rt, int argc, char** argv) {

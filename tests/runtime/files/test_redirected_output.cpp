@@ -92,24 +92,36 @@ TEST(RedirectedOutput, MessagesToStandardErrorFollowTheOutputOnTheSameFile) {
 // output goes to, each must land between the output before it and the output after it, however
 // the pages of that output go back.
 TEST(RedirectedOutput, ThePagedViewsMessagesKeepTheirPlaceInTheOutput) {
+  const std::string unopened = "VMREF: USE OF UN-OPENED FILE\r\n";
+  const std::string writing = "VMREF: ERROR WRITING FILE\r\n";
   struct Case {
     const char* name;
     int lines;  // before the message, and as many after it
+    const char* kind;
     const char* end;
     bool append;
+    std::string message;
     std::string want_tail;
   };
   const Case cases[] = {
-      {"one line each side", 1, "end", false, ""},
-      {"51 lines each side, with page traffic", 51, "end", false, ""},
-      {"400 lines each side", 400, "end", false, ""},
-      {"400 lines each side, appending", 400, "end", true, ""},
-      {"51 lines each side, then STOP", 51, "stop", false, "stopped\r\n"},
-      {"400 lines each side, then IOFAIL", 400, "iofail", false, "  OPEN: FILE NOT FOUND\r\n"},
+      {"one line each side", 1, "unopened", "end", false, unopened, ""},
+      {"51 lines each side, with page traffic", 51, "unopened", "end", false, unopened, ""},
+      {"400 lines each side", 400, "unopened", "end", false, unopened, ""},
+      {"400 lines each side, appending", 400, "unopened", "end", true, unopened, ""},
+      {"51 lines each side, then STOP", 51, "unopened", "stop", false, unopened, "stopped\r\n"},
+      {"400 lines each side, then IOFAIL", 400, "unopened", "iofail", false, unopened,
+       "  OPEN: FILE NOT FOUND\r\n"},
+      // The message comes while the pages are being written back, and once more at the end; no
+      // page traffic, which would write the page back (and fail) once more at each burst.
+      {"a failed write-back between 51 lines each side", 51, "write-back", "end", false, writing,
+       writing},
+      {"a failed write-back between 400 lines each side", 400, "write-back", "end", false,
+       writing, writing},
   };
   for (const Case& c : cases) {
     torv_test::TempDir dir;
-    dir.Write("BIG.BIN", BigFile());
+    if (std::string(c.kind) == "unopened") dir.Write("BIG.BIN", BigFile());
+    dir.Write("RO.BIN", "read only");
     const std::string before = c.append ? "earlier output\r\n" : "";
     if (c.append) dir.Write("out", before);
     torv_test::RunOptions options;
@@ -117,10 +129,11 @@ TEST(RedirectedOutput, ThePagedViewsMessagesKeepTheirPlaceInTheOutput) {
     options.stdout_path = "out";
     options.stdout_append = c.append;
     options.stderr_to_stdout = true;
-    torv_test::RunProbe({"putln-around-message", std::to_string(c.lines), c.end}, options);
+    torv_test::RunProbe({"putln-around-message", std::to_string(c.lines), c.kind, c.end},
+                        options);
     const std::string have = dir.Read("out");
-    const std::string want = before + Lines(c.lines) + "VMREF: USE OF UN-OPENED FILE\r\n" +
-                             Lines(2 * c.lines, c.lines + 1) + c.want_tail;
+    const std::string want =
+        before + Lines(c.lines) + c.message + Lines(2 * c.lines, c.lines + 1) + c.want_tail;
     const size_t at = have.find("VMREF");
     EXPECT_TRUE(have == want) << c.name << ": have " << have.size() << " bytes, want "
                               << want.size() << "; around the message: "
