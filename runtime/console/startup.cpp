@@ -63,7 +63,9 @@ void STOP(Runtime& rt, const ItemDescriptor& value) {
     // Output already given to a standard handle is not lost with the program's end, and the
     // message follows it (INT 21h AH=40h to handle 2).
     SettleStandardHandles(rt);
-    if (text.chars != nullptr && text.length > 0) WriteStandardMessage(rt, 2, text.chars, text.length);
+    if (text.chars != nullptr && text.length > 0) {
+      WriteStandardMessage(rt, 2, text.chars, text.length);
+    }
     static constexpr uint8_t kLineEnd[] = {'\r', '\n'};
     WriteStandardMessage(rt, 2, kLineEnd, 2);
     platform::Terminate(rt.pc, 0);

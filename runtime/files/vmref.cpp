@@ -419,8 +419,8 @@ void SettleStandardHandles(FileRuntime& rt) {
     if (!OnFile(handles[h])) continue;
     bool written = false;
     for (uint8_t w = 0; w < kStandardHandles; ++w) {
-      written = written ||
-                ((handles[w].info & handle_info::kWritten) != 0 && SameFile(handles[h], handles[w]));
+      written = written || ((handles[w].info & handle_info::kWritten) != 0 &&
+                            SameFile(handles[h], handles[w]));
     }
     if (!written) continue;
     // A write-back that failed (a full disk) left the file shorter than the output: the pointer
@@ -478,7 +478,9 @@ void WriteStandardMessage(FileRuntime& rt, uint8_t handle, const void* bytes, ui
     std::memcpy(SlotBuffer(cache, static_cast<uint16_t>(s)) + (from - page_start),
                 static_cast<const uint8_t*>(bytes) + (from - at), to - from);
     PageSlot& descriptor = cache.slots[s];
-    if (descriptor.valid < to - page_start) descriptor.valid = static_cast<uint16_t>(to - page_start);
+    if (descriptor.valid < to - page_start) {
+      descriptor.valid = static_cast<uint16_t>(to - page_start);
+    }
   }
   for (uint8_t h = 0; h < kStandardHandles; ++h) {
     HandleRecord& record = handles[h];

@@ -5,7 +5,8 @@
 // until the next VMREF or VMREFH call (which may replace or move pages); only count bytes may be
 // read or written through it. Changed pages reach their file when a dirty page has to make room
 // (then every dirty page is written in one pass), at CLOSE of the file's last unit, and at the
-// program's normal end (the exit hook in ExitChainA).
+// program's normal end (the exit hook in ExitChainA); the standard handles' pages also at every
+// other end and before every message of the run-time to a standard handle.
 #pragma once
 
 #include <array>

@@ -173,4 +173,17 @@ TEST(RedirectedOutput, TheSharedOffsetStandsAtTheEndOfTheOutputAtEveryEnd) {
   }
 }
 
+// "1<> f" opens the file for reading and writing without emptying it: the page standard output
+// writes in comes in with the old bytes behind the output and goes back with them, and the offset
+// must still be left behind the output, not behind those.
+TEST(RedirectedOutput, TheSharedOffsetStandsBehindTheOutputNotTheOldBytesAfterIt) {
+  torv_test::TempDir dir;
+  dir.Write("out", std::string(100, 'z'));
+  torv_test::ShellOutput("cd '" + dir.path() + "' && { '" + TORV_PROBE +
+                         "' putln-lines 3 end; printf X; } 1<> out");
+  const std::string have = dir.Read("out");
+  const std::string want = Lines(3) + "X" + std::string(100 - Lines(3).size() - 1, 'z');
+  EXPECT_TRUE(have == want) << "have " << torv_test::Visible(have);
+}
+
 }  // namespace
