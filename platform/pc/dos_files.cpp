@@ -3,9 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -188,6 +190,98 @@ void CloseEntry(DosHandleEntry& entry) {
   if (entry.owns_fd && entry.fd >= 0) close(entry.fd);
   if (entry.read_fd >= 0) close(entry.read_fd);
   entry = DosHandleEntry{};
+}
+
+// ---- The shell's file offsets --------------------------------------------------------------
+
+// The standard handles whose descriptor and file offset are the shell's. A signal handler has no
+// context argument, so they are kept here, for the one machine that armed them: the descriptor,
+// the file's identity (two handles on one file share their end, as "2>&1" shares the offset) and
+// the end of the furthest bytes written through the handle (-1: none yet).
+struct SharedOffset {
+  int fd = -1;
+  uint32_t identity = 0;
+  std::atomic<int64_t> end{-1};
+};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "read in a signal handler");
+
+// The signals that end the process by request; each hands the offsets back, then goes on as it
+// would have without us (the previous handler, or the default action). A signal the host
+// ignores stays ignored.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kEndingSignalCount = 4;
+
+struct SharedOffsets {
+  const Machine* owner = nullptr;
+  SharedOffset handles[3];
+  struct sigaction old_actions[kEndingSignalCount] = {};
+  bool installed[kEndingSignalCount] = {};
+};
+
+SharedOffsets g_shared;
+
+void OnEndingSignal(int signal_number) {
+  HandBackSharedOffsets();
+  for (int i = 0; i < kEndingSignalCount; ++i) {
+    if (kEndingSignals[i] == signal_number && g_shared.installed[i]) {
+      sigaction(signal_number, &g_shared.old_actions[i], nullptr);
+      g_shared.installed[i] = false;
+    }
+  }
+  raise(signal_number);
+}
+
+// Takes the standard handles 0-2 that are files on the shell's descriptors, and arms the signal
+// handlers when there is one; a second machine while one holds them takes none.
+void ArmSharedOffsets(Machine& pc) {
+  if (g_shared.owner != nullptr) return;
+  bool any = false;
+  for (uint16_t h = 0; h < 3; ++h) {
+    DosHandleEntry& entry = pc.files.handles[h];
+    if (entry.kind != HostKind::kFile || entry.owns_fd) continue;
+    entry.shares_offset = true;
+    g_shared.handles[h].fd = entry.fd;
+    g_shared.handles[h].identity = entry.identity;
+    g_shared.handles[h].end.store(-1);
+    any = true;
+  }
+  if (!any) return;
+  g_shared.owner = &pc;
+  for (int i = 0; i < kEndingSignalCount; ++i) {
+    if (sigaction(kEndingSignals[i], nullptr, &g_shared.old_actions[i]) != 0 ||
+        ((g_shared.old_actions[i].sa_flags & SA_SIGINFO) == 0 &&
+         g_shared.old_actions[i].sa_handler == SIG_IGN)) {
+      continue;
+    }
+    struct sigaction action {};
+    action.sa_handler = &OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    g_shared.installed[i] = sigaction(kEndingSignals[i], &action, nullptr) == 0;
+  }
+}
+
+void DisarmSharedOffsets(const Machine& pc) {
+  if (g_shared.owner != &pc) return;
+  for (int i = 0; i < kEndingSignalCount; ++i) {
+    if (g_shared.installed[i]) sigaction(kEndingSignals[i], &g_shared.old_actions[i], nullptr);
+    g_shared.installed[i] = false;
+  }
+  for (SharedOffset& shared : g_shared.handles) {
+    shared.fd = -1;
+    shared.identity = 0;
+    shared.end.store(-1);
+  }
+  g_shared.owner = nullptr;
+}
+
+// After a write of a standard handle on the shell's descriptor: the end of its furthest bytes.
+// A write of 0 bytes cuts the file at the offset, and what lay behind is no longer written.
+void NoteSharedWrite(uint16_t handle, const DosHandleEntry& entry, bool cut) {
+  if (!entry.shares_offset || handle >= 3) return;
+  const off_t at = lseek(entry.fd, 0, SEEK_CUR);
+  if (at < 0) return;
+  std::atomic<int64_t>& end = g_shared.handles[handle].end;
+  if (cut ? end.load() > at : end.load() < at) end.store(at);
 }
 
 void OpenNul(Machine& pc, uint16_t handle) {
@@ -545,10 +639,25 @@ void InitDosFiles(Machine& pc) {
   // AUX and PRN: nothing is attached to them.
   OpenNul(pc, 3);
   OpenNul(pc, 4);
+  ArmSharedOffsets(pc);
 }
 
 void ShutdownDosFiles(Machine& pc) {
+  DisarmSharedOffsets(pc);
   for (DosHandleEntry& entry : pc.files.handles) CloseEntry(entry);
+}
+
+void HandBackSharedOffsets() {
+  for (const SharedOffset& shared : g_shared.handles) {
+    if (shared.fd < 0) continue;
+    int64_t end = -1;
+    for (const SharedOffset& other : g_shared.handles) {
+      if (other.fd >= 0 && other.identity == shared.identity && other.end.load() > end) {
+        end = other.end.load();
+      }
+    }
+    if (end >= 0) lseek(shared.fd, static_cast<off_t>(end), SEEK_SET);
+  }
 }
 
 // INT 21h AH=3Dh: open existing file.
@@ -692,6 +801,7 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
     const off_t at = entry->keeps_pointer ? entry->position : lseek(entry->fd, 0, SEEK_CUR);
     if (at < 0 || ftruncate(entry->fd, at) != 0) return ErrorOfErrno(errno);
     entry->device_info &= static_cast<uint16_t>(~device_info::kNotEof);
+    NoteSharedWrite(handle, *entry, true);
     return DosError::kNone;
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -724,6 +834,7 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
   }
   // The bytes written move the pointer even when a later part of the write failed.
   if (entry->keeps_pointer) entry->position += done;
+  if (done > 0) NoteSharedWrite(handle, *entry, false);
   if (result != DosError::kNone) return result;
   if (!device && done > 0) entry->device_info &= static_cast<uint16_t>(~device_info::kNotEof);
   *written = done;

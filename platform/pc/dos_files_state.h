@@ -30,6 +30,10 @@ struct DosHandleEntry {
   // The DOS file pointer of a handle that keeps it (bytes; a read may carry it past 2^32 on a
   // host file that large, as the descriptor's offset went before).
   int64_t position = 0;
+  // A standard handle on a file whose descriptor, and with it the file offset, is the shell's:
+  // the ends of its writes are kept so that an end of the program the run-time does not see (a
+  // signal, the critical-error handler's abort) hands the offset back at the end of its output.
+  bool shares_offset = false;
 };
 
 // The read-ahead buffers that serve DOS reads of files opened through DOS, as a DOS disk cache
@@ -99,6 +103,12 @@ struct DosFilesState {
 
 void InitDosFiles(Machine& pc);
 void ShutdownDosFiles(Machine& pc);
+
+// Moves the shell's descriptor of every standard handle on a file that the program wrote to the
+// end of the furthest bytes written through the standard handles on that file. Called where the
+// program ends without the run-time's own ends: on a signal that ends the process, and by the
+// critical-error handler's abort. Only lseek: safe in a signal handler.
+void HandBackSharedOffsets();
 
 // The stable number of a host file, for identities and search records.
 uint32_t HostFileSerial(Machine& pc, HostFileKey key);

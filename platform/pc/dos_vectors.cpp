@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "platform/display/display.h"
+#include "platform/pc/dos_files_state.h"
 #include "platform/pc/dos_process.h"
 #include "platform/pc/machine.h"
 
@@ -65,6 +66,8 @@ CriticalOutcome AnswerCriticalError(Machine& pc, const CriticalFailure& failure,
     case CriticalAnswer::kIgnore:
       return CriticalOutcome::kIgnore;
     case CriticalAnswer::kAbort:
+      // DOS ends the program here, past the run-time's own ends.
+      HandBackSharedOffsets();
       Terminate(pc, 1);
     case CriticalAnswer::kFail:
       break;

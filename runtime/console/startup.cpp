@@ -13,12 +13,6 @@ namespace {
 
 constexpr char kOldDosMessage[] = "DOS 3.0 or later required for VARN";
 
-void WriteToHandle(Runtime& rt, uint16_t handle, const uint8_t* bytes, uint16_t count) {
-  uint16_t written = 0;
-  // INT 21h AH=40h: write to handle.
-  platform::WriteHandle(rt.pc, handle, bytes, count, &written);
-}
-
 }  // namespace
 
 void StartUp(Runtime& rt, ArgumentTable table, const ArgumentMemory& memory) {
@@ -49,6 +43,8 @@ void FailStartUp(Runtime& rt, const char* message, const uint8_t* name, uint16_t
     buffer[at++] = name[i];
   }
   buffer[at] = '$';
+  // The message follows whatever output went before it to the same file.
+  SettleStandardHandles(rt);
   // INT 21h AH=09h: display string.
   platform::DisplayString(rt.pc, buffer.data());
   // INT 21h AH=4Ch: terminate with exit code.
@@ -56,8 +52,6 @@ void FailStartUp(Runtime& rt, const char* message, const uint8_t* name, uint16_t
 }
 
 void STOP(Runtime& rt, const ItemDescriptor& value) {
-  // Output already given to a standard handle is not lost with the program's end.
-  FlushStandardHandlePages(rt);
   const bool vm_form = (value.type & kTypeVmAddress) != 0 || IsVmItem(value);
   if (IsCharacterType(value.type)) {
     ItemDescriptor item = value;
@@ -66,9 +60,14 @@ void STOP(Runtime& rt, const ItemDescriptor& value) {
       item.address_kind = kAddressKindVm;
     }
     const CountedText text = ItemText(rt, item);
-    if (text.chars != nullptr && text.length > 0) WriteToHandle(rt, 2, text.chars, text.length);
+    // Output already given to a standard handle is not lost with the program's end, and the
+    // message follows it (INT 21h AH=40h to handle 2).
+    SettleStandardHandles(rt);
+    if (text.chars != nullptr && text.length > 0) {
+      WriteStandardMessage(rt, 2, text.chars, text.length);
+    }
     static constexpr uint8_t kLineEnd[] = {'\r', '\n'};
-    WriteToHandle(rt, 2, kLineEnd, 2);
+    WriteStandardMessage(rt, 2, kLineEnd, 2);
     platform::Terminate(rt.pc, 0);
   }
 
@@ -90,7 +89,8 @@ void STOP(Runtime& rt, const ItemDescriptor& value) {
   FormatDecimal(number, line.data() + 12, 10, ' ');
   line[22] = '\r';
   line[23] = '\n';
-  WriteToHandle(rt, 2, line.data(), static_cast<uint16_t>(line.size()));
+  SettleStandardHandles(rt);
+  WriteStandardMessage(rt, 2, line.data(), static_cast<uint16_t>(line.size()));
   platform::Terminate(rt.pc, static_cast<uint8_t>(number & 0xFF));
 }
 

@@ -30,15 +30,14 @@ void InstallExitHook(ExitChain& chain, ExitHook hook) {
 void IOFAIL(FileRuntime& rt) {
   const int16_t code = rt.IoStatus;
   if (code == 0) return;
-  FlushStandardHandlePages(rt);
+  SettleStandardHandles(rt);
   const char* message = IoMessage(static_cast<IoCode>(code));
   if (message != nullptr) {
     std::array<char, 64> text{};
     const size_t length = std::strlen(message);
     std::memcpy(text.data(), message, length);
     std::memcpy(text.data(), rt.io.statement_name.data(), kStatementNameBytes);
-    uint16_t written = 0;
-    platform::WriteHandle(rt.pc, 2, text.data(), static_cast<uint16_t>(length), &written);
+    WriteStandardMessage(rt, 2, text.data(), static_cast<uint16_t>(length));
   }
   platform::Terminate(rt.pc, code >= 1 && code <= 255 ? static_cast<uint8_t>(code) : 255);
 }
@@ -46,6 +45,7 @@ void IOFAIL(FileRuntime& rt) {
 void ProgramEnd(FileRuntime& rt) {
   RunChain(rt, rt.exits.chain_a);
   RunChain(rt, rt.exits.chain_b);
+  SettleStandardHandles(rt);
   platform::Terminate(rt.pc, 0);
 }
 

@@ -19,7 +19,8 @@ void InstallExitHook(ExitChain& chain, ExitHook hook);
 // DOS handle 2 in one write and ends the program with the code (255 for -1), without the chains.
 void IOFAIL(FileRuntime& rt);
 
-// The program's normal end: runs ExitChainA, then ExitChainB, then terminates with exit code 0.
+// The program's normal end: runs ExitChainA, then ExitChainB, hands the standard handles back
+// (SettleStandardHandles), then terminates with exit code 0.
 [[noreturn]] void ProgramEnd(FileRuntime& rt);
 
 // CriticalFail around one DOS call: install saves the vector in force and answers every critical

@@ -38,6 +38,7 @@ void RecordIdentity(HandleRecord& record, const platform::HandleIdentity& id) {
   record.has_name = false;
   record.recorded_size = id.file_size;
   record.write_position = 0;
+  record.output_end = 0;
 }
 
 // Length of the zero-ended name at offset, with its zero byte, scanning at most 80 bytes and
@@ -161,6 +162,7 @@ void InitStandardHandles(FileRuntime& rt) {
         platform::SeekHandle(rt.pc, static_cast<uint16_t>(h), platform::SeekOrigin::kCurrent, 0,
                              &at) == platform::DosError::kNone) {
       record.write_position = at;
+      record.output_end = at;
     }
   }
   units.blocks[0].position = 0;

@@ -47,6 +47,10 @@ struct HandleRecord {
   uint16_t name_offset = 0;
   uint32_t recorded_size = 0;
   uint32_t write_position = 0;
+  // The end of the furthest byte written through the handle: for a standard handle on a file the
+  // shell's position at set-up, raised by every paged write and every message written straight to
+  // it. Where its file pointer is left at the program's end.
+  uint32_t output_end = 0;
   bool has_name = false;  // the name at name_offset belongs to this handle (not the standard ones)
 };
 

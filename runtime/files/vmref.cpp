@@ -21,11 +21,10 @@ constexpr char kDiskFullMessage[] = "VMREF: DISK FULL\r\n";
 
 constexpr int kLastSlot = kPageSlots - 1;
 
-// One write to DOS handle 2; its result is not looked at.
+// One write to DOS handle 2, in its place in the output; its result is not looked at.
 template <uint16_t N>
 void WriteMessage(FileRuntime& rt, const char (&text)[N]) {
-  uint16_t written = 0;
-  platform::WriteHandle(rt.pc, 2, text, N - 1, &written);
+  WriteStandardMessage(rt, 2, text, N - 1);
 }
 
 // The answer after an error or to a request the view cannot serve: the scratch page with count zero bytes.
@@ -231,6 +230,9 @@ uint8_t* Access(FileRuntime& rt, uint8_t handle, uint32_t offset, uint16_t count
 
   if (HandleRecord* record = RecordOf(rt, handle)) {
     if (record->recorded_size < offset + count) record->recorded_size = offset + count;
+    if ((flags & VM_WRITE) != 0 && record->output_end < offset + count) {
+      record->output_end = offset + count;
+    }
   }
 
   const uint16_t first_page = static_cast<uint16_t>(offset / kPageBytes);
@@ -327,6 +329,7 @@ void InitPageCache(PageCache& cache) {
   cache.lock_last = -1;
   cache.excluded = -1;
   cache.hook_installed = false;
+  cache.writing_back = false;
   cache.hint = 0;
   cache.hot_base = 0;
   cache.hot_ptr = nullptr;
@@ -377,34 +380,116 @@ namespace {
 // Writes back the dirty pages of handles below handle_limit, slots 0 to 31 in order.
 void FlushPagesOfHandlesBelow(FileRuntime& rt, uint16_t handle_limit) {
   PageCache& cache = rt.pages;
+  const bool nested = cache.writing_back;
+  cache.writing_back = true;
   for (int s = 0; s < kPageSlots; ++s) {
     if ((cache.slots[s].flags & page_flag::kDirty) == 0) continue;
     if (KeyHandle(cache.keys[s]) >= handle_limit) continue;
     if (WritePage(rt, s)) cache.slots[s].flags &= static_cast<uint8_t>(~page_flag::kDirty);
   }
+  cache.writing_back = nested;
+}
+
+bool OnFile(const HandleRecord& record) {
+  return (record.info & handle_info::kDevice) == 0 && record.identity != 0;
+}
+
+// The output end of the standard handles on the file of standard handle `handle`: two of them
+// may stand for one file (standard error sent where standard output goes), and output through
+// either, or a message to either, comes after all of it.
+uint32_t StandardOutputEnd(const FileRuntime& rt, uint8_t handle) {
+  const std::array<HandleRecord, kHandleRecords>& handles = rt.units.handles;
+  uint32_t end = handles[handle].output_end;
+  for (uint8_t h = 0; h < kStandardHandles; ++h) {
+    if (SameFile(handles[h], handles[handle]) && handles[h].output_end > end) {
+      end = handles[h].output_end;
+    }
+  }
+  return end;
 }
 
 }  // namespace
 
 void FlushDirtyPages(FileRuntime& rt) { FlushPagesOfHandlesBelow(rt, 0x100); }
 
-void FlushStandardHandlePages(FileRuntime& rt) {
+void SettleStandardHandles(FileRuntime& rt) {
   FlushPagesOfHandlesBelow(rt, kStandardHandles);
-  // Two standard handles on one file (standard error sent where standard output goes) may share
-  // one file pointer, which the write-back leaves behind whichever page went last. The direct
-  // write that follows (IOFAIL's or STOP's message) must land after all the output before it, so
-  // every standard handle on a file that output reached moves to that file's end.
   const std::array<HandleRecord, kHandleRecords>& handles = rt.units.handles;
   for (uint8_t h = 0; h < kStandardHandles; ++h) {
-    if ((handles[h].info & handle_info::kDevice) != 0 || handles[h].identity == 0) continue;
+    if (!OnFile(handles[h])) continue;
+    bool written = false;
     for (uint8_t w = 0; w < kStandardHandles; ++w) {
-      if ((handles[w].info & handle_info::kWritten) != 0 && SameFile(handles[h], handles[w])) {
-        uint32_t position = 0;
-        platform::SeekHandle(rt.pc, h, platform::SeekOrigin::kEnd, 0, &position);
-        break;
-      }
+      written = written || ((handles[w].info & handle_info::kWritten) != 0 &&
+                            SameFile(handles[h], handles[w]));
+    }
+    if (!written) continue;
+    // A write-back that failed (a full disk) left the file shorter than the output: the pointer
+    // stops at the file's end rather than leave a gap for the next writer.
+    uint32_t size = 0;
+    if (platform::SeekHandle(rt.pc, h, platform::SeekOrigin::kEnd, 0, &size) !=
+        platform::DosError::kNone) {
+      continue;
+    }
+    // The pointer now stands at the file's end; it goes back to the output end when that lies
+    // before (a file opened for reading and writing with more behind the output).
+    const uint32_t end = StandardOutputEnd(rt, h);
+    uint32_t position = 0;
+    if (end < size) {
+      platform::SeekHandle(rt.pc, h, platform::SeekOrigin::kStart, static_cast<int32_t>(end),
+                           &position);
     }
   }
+}
+
+void WriteStandardMessage(FileRuntime& rt, uint8_t handle, const void* bytes, uint16_t count) {
+  InitStandardHandles(rt);
+  std::array<HandleRecord, kHandleRecords>& handles = rt.units.handles;
+  uint16_t written = 0;
+  if (handle >= kStandardHandles || !OnFile(handles[handle])) {
+    platform::WriteHandle(rt.pc, handle, bytes, count, &written);
+    return;
+  }
+  PageCache& cache = rt.pages;
+  if (!cache.writing_back) {
+    FlushPagesOfHandlesBelow(rt, kStandardHandles);
+    // A caller may still write through a locked page; its later changes must reach the file.
+    for (int s = cache.lock_first; s >= 0 && s <= cache.lock_last; ++s) {
+      if (KeyHandle(cache.keys[s]) < kStandardHandles) cache.slots[s].flags |= page_flag::kDirty;
+    }
+  }
+  const uint32_t at = StandardOutputEnd(rt, handle);
+  uint32_t position = 0;
+  platform::SeekHandle(rt.pc, handle, platform::SeekOrigin::kStart, static_cast<int32_t>(at),
+                       &position);
+  platform::WriteHandle(rt.pc, handle, bytes, count, &written);
+  if (written == 0) return;
+  const uint32_t end = at + written;
+  const HandleRecord& target = handles[handle];
+  // The cached pages of the file hold what it holds now, so that no write-back of theirs puts
+  // older bytes over the message.
+  CloseHotWindow(cache);
+  for (int s = 0; s < kPageSlots; ++s) {
+    const uint8_t key_handle = KeyHandle(cache.keys[s]);
+    if (key_handle >= kStandardHandles || !SameFile(handles[key_handle], target)) continue;
+    const uint32_t page_start = static_cast<uint32_t>(KeyPage(cache.keys[s])) * kPageBytes;
+    const uint32_t from = at > page_start ? at : page_start;
+    const uint32_t to = end < page_start + kPageBytes ? end : page_start + kPageBytes;
+    if (from >= to) continue;
+    std::memcpy(SlotBuffer(cache, static_cast<uint16_t>(s)) + (from - page_start),
+                static_cast<const uint8_t*>(bytes) + (from - at), to - from);
+    PageSlot& descriptor = cache.slots[s];
+    if (descriptor.valid < to - page_start) {
+      descriptor.valid = static_cast<uint16_t>(to - page_start);
+    }
+  }
+  for (uint8_t h = 0; h < kStandardHandles; ++h) {
+    HandleRecord& record = handles[h];
+    if (h != handle && !SameFile(record, target)) continue;
+    if (record.output_end < end) record.output_end = end;
+    if (record.recorded_size < end) record.recorded_size = end;
+    record.write_position = end;
+  }
+  handles[handle].info |= handle_info::kWritten;
 }
 
 void DropHandlePages(FileRuntime& rt, uint8_t handle, bool deleting) {

@@ -5,7 +5,8 @@
 // until the next VMREF or VMREFH call (which may replace or move pages); only count bytes may be
 // read or written through it. Changed pages reach their file when a dirty page has to make room
 // (then every dirty page is written in one pass), at CLOSE of the file's last unit, and at the
-// program's normal end (the exit hook in ExitChainA).
+// program's normal end (the exit hook in ExitChainA); the standard handles' pages also at every
+// other end and before every message of the run-time to a standard handle.
 #pragma once
 
 #include <array>
@@ -45,10 +46,21 @@ inline uint8_t* VMREFH(FileRuntime& rt, HandleAddress address, VmRequest request
 
 // Writes back every dirty page.
 void FlushDirtyPages(FileRuntime& rt);
-// Writes back the dirty pages of the standard handles 0-4 only: what a program wrote to a
-// standard output redirected to a file reaches it even when the program ends without its exit
-// chains (IOFAIL, STOP). Other files keep the fatal ends' rule: their dirty pages are lost.
-void FlushStandardHandlePages(FileRuntime& rt);
+// Every end of the program calls this before its message (or, at the normal end, after the exit
+// chains): writes back the dirty pages of the standard handles 0-4, so that what a program wrote
+// to a standard handle redirected to a file reaches it even when it ends without its exit chains
+// (IOFAIL, STOP; other files keep the fatal ends' rule: their dirty pages are lost); then hands
+// every standard handle on a file that the program wrote to back with its file pointer at the end
+// of that output (the output end of the standard handles on that file, never past the file's
+// end), not behind whichever page went back last: the shell may share that pointer and write on
+// from it.
+void SettleStandardHandles(FileRuntime& rt);
+// A message of the run-time written straight to standard handle `handle` (count bytes, one DOS
+// write). On a device it is written as it is. On a file it keeps its place in the output: the
+// standard handles' dirty pages go back first (unless a write-back is already under way), the
+// message is written at the output end of the standard handles on that file, the cached pages of
+// that file take its bytes, and the output of those handles goes on behind it.
+void WriteStandardMessage(FileRuntime& rt, uint8_t handle, const void* bytes, uint16_t count);
 // Called by CLOSE when the last unit on a handle closes: writes back its dirty pages unless
 // deleting, empties its slots, sets the file length.
 void DropHandlePages(FileRuntime& rt, uint8_t handle, bool deleting);
@@ -107,11 +119,14 @@ inline uint8_t* HintedHit(FileRuntime& rt, uint8_t handle, uint32_t offset, VmRe
     cache.lock_first = -1;
     cache.lock_last = -1;
   }
-  if (handle < kHandleRecords) {
-    HandleRecord& record = rt.units.handles[handle];
-    if (record.recorded_size < offset + count) record.recorded_size = offset + count;
+  HandleRecord* record = handle < kHandleRecords ? &rt.units.handles[handle] : nullptr;
+  if (record != nullptr && record->recorded_size < offset + count) {
+    record->recorded_size = offset + count;
   }
   if ((flags & VM_WRITE) != 0) {
+    if (record != nullptr && record->output_end < offset + count) {
+      record->output_end = offset + count;
+    }
     PageSlot& descriptor = cache.slots[slot];
     descriptor.flags |= page_flag::kDirty;
     if (descriptor.valid < in_page + count) descriptor.valid = static_cast<uint16_t>(in_page + count);

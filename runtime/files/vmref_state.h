@@ -69,6 +69,9 @@ struct PageCache {
   int8_t lock_last = -1;
   int8_t excluded = -1;  // slot that replacement skips, -1 = none
   bool hook_installed = false;
+  // Set while dirty pages are written back, so that a message written meanwhile (a failed
+  // write-back's) does not start another write-back.
+  bool writing_back = false;
   // The slot of the last lookup, tried before the scan; only a hint (its key is compared).
   uint8_t hint = 0;
   // The hot window: hot_span bytes from address hot_base (unit form) lie at hot_ptr, one page or

@@ -109,7 +109,7 @@ TEST(TextScreen, OnTheConsoleTheCursorMovesThroughTheBiosAndColoursStillWrite) {
     } else {
       runtime::MoveCursor(*t.rt, 0, c.a, c.b);
     }
-    runtime::FlushStandardHandlePages(*t.rt);  // output to a file waits in the page cache
+    runtime::SettleStandardHandles(*t.rt);  // output to a file waits in the page cache
     const platform::CursorInfo have = platform::GetCursorPosition(*t.pc, 0);
     EXPECT_EQ(have.row, c.want_row) << c.name << ": have row " << int{have.row};
     EXPECT_EQ(have.column, c.want_column) << c.name << ": have column " << int{have.column};
