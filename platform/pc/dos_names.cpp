@@ -168,8 +168,8 @@ std::string DosNameOf(Machine& pc, const std::string& host_dir, const std::strin
 // The host name of a picture with the extension GIF in place of its own .gif, or added to it.
 std::string PictureNameWithGif(std::string_view host_path) {
   std::string_view name = host_path.substr(host_path.rfind('/') + 1);
-  if (name.size() > 4 && name[name.size() - 4] == '.' && UpperAscii(name.substr(name.size() - 3)) ==
-                                                              "GIF") {
+  if (name.size() > 4 && name[name.size() - 4] == '.' &&
+      UpperAscii(name.substr(name.size() - 3)) == "GIF") {
     name.remove_suffix(4);
   }
   std::string out(name);

@@ -78,7 +78,8 @@ struct ResolvedPath {
 };
 
 // Resolves name: kInvalidDrive for a drive other than C: (and D: when the host names pictures),
-// kPathNotFound when a directory on the way does not exist. A last component that does not exist is not an error here (found false).
+// kPathNotFound when a directory on the way does not exist. A last component that does not exist
+// is not an error here (found false).
 DosError ResolveDosPath(Machine& pc, const char* name, ResolvedPath* out);
 // "/a/b" of host components.
 std::string HostPathOf(const std::vector<std::string>& components);

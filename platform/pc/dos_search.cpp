@@ -199,7 +199,7 @@ DosError Continue(Machine& pc, uint8_t* record) {
   for (size_t i = ResumeIndex(dir, record); i < dir.entries.size() && i < 0xFFFF; ++i) {
     const SearchEntry& e = dir.entries[i];
     if (!FcbMatches(pattern, e.fcb)) continue;
-    std::string path = pictures                                  ? e.host_name
+    std::string path = pictures                                    ? e.host_name
                        : e.host_name == "." || e.host_name == ".." ? dir.host_path
                        : dir.host_path == "/"                      ? "/" + e.host_name
                                               : dir.host_path + "/" + e.host_name;
@@ -271,9 +271,8 @@ DosError FindFirst(Machine& pc, const char* pattern, uint16_t attributes) {
   if (const DosError e = ResolveDosPath(pc, dir_part.c_str(), &resolved); e != DosError::kNone) {
     return e;
   }
-  const uint16_t number =
-      DirectoryNumber(pc, resolved.on_picture_drive ? std::string(kPictureListing)
-                                                    : HostPathOf(resolved.host_dir));
+  const uint16_t number = DirectoryNumber(
+      pc, resolved.on_picture_drive ? std::string(kPictureListing) : HostPathOf(resolved.host_dir));
   if (number == 0) return DosError::kNoMoreFiles;
   if (const DosError e = Refresh(pc, pc.search.directories[number - 1], true);
       e != DosError::kNone) {

@@ -66,6 +66,8 @@ struct TestPcOptions {
   uint32_t initial_tick_count = 0;
   // Where snapshots go; empty: none.
   std::string snapshot_directory;
+  // Drive D:'s pictures (host paths); empty: no drive D:.
+  std::vector<std::string> picture_files;
   // With kTerminal: the terminal is also the console's key source, in raw mode, as the host makes
   // it when standard input is a terminal.
   bool terminal_keys = false;
