@@ -344,6 +344,11 @@ RunResult RunProbe(const std::vector<std::string>& args, const RunOptions& optio
   return RunBinary(TORV_PROBE, args, options);
 }
 
+RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  return RunBinary(binary.c_str(), args, options);
+}
+
 std::string ShellOutput(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");

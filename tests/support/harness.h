@@ -140,6 +140,9 @@ struct RunOptions {
 RunResult RunTorv(const std::vector<std::string>& args, const RunOptions& options = {});
 // Runs torv_probe (tests/probe/probe.h): args[0] names the probe command.
 RunResult RunProbe(const std::vector<std::string>& args, const RunOptions& options = {});
+// Runs another program (a path) the same way.
+RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
 
 // The whole of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
