@@ -187,8 +187,8 @@ bool ReadHostCommandLine(const std::vector<std::string>& args, HostCommandLine* 
 
 std::string HostUsage() {
   return "Usage: torv [OPTION]... FILE|DIRECTORY|'PATTERN'...\n"
-         "       torv [--dos] NAME [FILE_DELAY [DEF_LOOPS [MAX_LOOPS [VGA [VESA [MAXWIDE\n"
-         "            [NOWAIT [ERASE]]]]]]]]\n"
+         "       torv [--dos] PFNAME [FILE_DELAY [DEF_LOOPS [MAX_LOOPS [VGA [VESA\n"
+         "            [MAXWIDE [NOWAIT [ERASE]]]]]]]]\n"
          "Shows GIF pictures and animations full-screen, one after the other.\n"
          "\n"
          "Host form: files in the order given, each once; a directory as its GIF files\n"

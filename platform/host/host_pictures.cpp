@@ -135,7 +135,7 @@ bool AddPattern(Collection& c, const std::string& pattern, std::string* error) {
     for (size_t i = 0; i < matches.gl_pathc; ++i) {
       const std::string_view path = matches.gl_pathv[i];
       const std::string_view name = path.substr(path.rfind('/') + 1);
-      if (name[0] != '.' && HasGifExtension(name)) paths.emplace_back(path);
+      if (!name.empty() && name[0] != '.' && HasGifExtension(name)) paths.emplace_back(path);
     }
   }
   globfree(&matches);

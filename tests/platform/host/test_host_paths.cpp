@@ -202,6 +202,7 @@ TEST(HostPaths, PathsThatNameNoPicture) {
   dir.Write("GI", "GI");  // shorter than the signature
   dir.Write("pics/good.gif", StillGif(1));
   dir.Write("pics/bad.gif", "JFIF");
+  dir.Write("pics/sub.gif/x", "");  // a directory named like a picture
   mkdir((dir.path() + "/empty").c_str(), 0755);
   dir.Write("texts/a.txt", "");
   struct Case {
@@ -220,6 +221,7 @@ TEST(HostPaths, PathsThatNameNoPicture) {
       {{"texts/"}, "torv: texts/: no GIF files in this directory\n"},
       {{"texts/*"}, "torv: texts/*: no GIF file matches\n"},
       {{"pics/*.png"}, "torv: pics/*.png: no GIF file matches\n"},
+      {{"--", "pics/*/"}, "torv: pics/*/: no GIF file matches\n"},
       {{"/dev/null"}, "torv: /dev/null: not a GIF file (not a regular file)\n"},
       {{"--delay", "pics"},
        "torv: --delay takes a number of seconds from 0 to 65535 (have \"pics\")\n"},
