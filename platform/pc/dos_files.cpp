@@ -544,6 +544,9 @@ void InitDosFiles(Machine& pc) {
     input.identity = kConName;
   }
   pc.files.pictures = NamePictureFiles(pc.config.picture_files);
+  for (size_t i = 0; i < pc.files.pictures.size(); ++i) {
+    pc.files.picture_by_name[pc.files.pictures[i].dos_name] = i;
+  }
   // AUX and PRN: nothing is attached to them.
   OpenNul(pc, 3);
   OpenNul(pc, 4);

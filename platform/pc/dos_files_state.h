@@ -94,6 +94,8 @@ struct DosFilesState {
   uint32_t temp_counter = 0;
   // Drive D:, the pictures the host names, in its order (empty: no drive D:).
   std::vector<PictureFile> pictures;
+  // Each picture's place in pictures, by its DOS name.
+  std::map<std::string, size_t> picture_by_name;
   // The name the program gave when it last opened a ".GIF" file for reading (a picture of D: by
   // its host name): the picture being shown, for the window's title.
   std::string last_picture_name;

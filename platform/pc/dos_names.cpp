@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/pc/machine.h"
@@ -201,23 +202,23 @@ DosError ResolvePicturePath(Machine& pc, std::string_view text, ResolvedPath* ou
   }
   out->last = std::string(parts[0]);
   if (HasWildcard(parts[0])) return DosError::kNone;
-  const std::string upper = UpperAscii(parts[0]);
-  const std::string cut = DosFormOfGiven(parts[0]);
-  for (const PictureFile& picture : pc.files.pictures) {
-    if (picture.dos_name != upper && picture.dos_name != cut) continue;
-    const size_t slash = picture.host_path.rfind('/');
-    const std::string_view dir = std::string_view(picture.host_path).substr(0, slash);
-    for (size_t start = 0; start < dir.size();) {
-      size_t end = dir.find('/', start);
-      if (end == std::string_view::npos) end = dir.size();
-      if (end > start) out->host_dir.emplace_back(dir.substr(start, end - start));
-      start = end + 1;
-    }
-    out->found = true;
-    out->host_name = picture.host_path.substr(slash + 1);
-    out->picture_name = picture.dos_name;
-    return DosError::kNone;
+  // By the DOS name, or the name cut to 8.3 as DOS reads it.
+  const std::map<std::string, size_t>& names = pc.files.picture_by_name;
+  auto it = names.find(UpperAscii(parts[0]));
+  if (it == names.end()) it = names.find(DosFormOfGiven(parts[0]));
+  if (it == names.end()) return DosError::kNone;
+  const PictureFile& picture = pc.files.pictures[it->second];
+  const size_t slash = picture.host_path.rfind('/');
+  const std::string_view dir = std::string_view(picture.host_path).substr(0, slash);
+  for (size_t start = 0; start < dir.size();) {
+    size_t end = dir.find('/', start);
+    if (end == std::string_view::npos) end = dir.size();
+    if (end > start) out->host_dir.emplace_back(dir.substr(start, end - start));
+    start = end + 1;
   }
+  out->found = true;
+  out->host_name = picture.host_path.substr(slash + 1);
+  out->picture_name = picture.dos_name;
   return DosError::kNone;
 }
 
@@ -235,11 +236,16 @@ std::vector<PictureFile> NamePictureFiles(const std::vector<std::string>& host_p
       taken.insert(upper);
     }
   }
+  // The aliases of a name depend only on its first six cleaned characters and its extension, as
+  // its first alias does: each such family goes on from the number it last gave, so that many
+  // long names alike cost one alias each, not one per number tried.
+  std::map<std::string, uint32_t> last_number;
   for (PictureFile& picture : pictures) {
     if (!picture.dos_name.empty()) continue;
     const std::string name = PictureNameWithGif(picture.host_path);
-    for (uint32_t number = 1;; ++number) {
-      std::string alias = MakeAlias(name, number);
+    uint32_t& number = last_number[MakeAlias(name, 1)];
+    for (;;) {
+      std::string alias = MakeAlias(name, ++number);
       if (taken.count(alias) != 0) continue;
       picture.dos_name = alias;
       taken.insert(std::move(alias));

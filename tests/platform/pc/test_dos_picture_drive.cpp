@@ -38,7 +38,17 @@ TEST(PictureDrive, NamesInTheHostsOrder) {
        {"/a/cat.gif", "/b/cat.gif", "/c/CAT~1.gif", "/d/Cat.GIF"},
        "CAT.GIF CAT~2.GIF CAT~1.GIF CAT~3.GIF"},
   };
-  for (const Case& c : cases) {
+  // Eleven long names alike and a plain name that takes one of their numbers: the lowest free
+  // numbers, past 9 with a shorter base.
+  Case alike{"long names alike", {"/p/LONGNA~3.gif"}, "LONGNA~3.GIF"};
+  for (int i = 0; i < 11; ++i) alike.paths.push_back("/p/long name " + std::to_string(i) + ".gif");
+  for (const char* alias : {"LONGNA~1", "LONGNA~2", "LONGNA~4", "LONGNA~5", "LONGNA~6", "LONGNA~7",
+                            "LONGNA~8", "LONGNA~9", "LONGN~10", "LONGN~11", "LONGN~12"}) {
+    alike.want += std::string(" ") + alias + ".GIF";
+  }
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back(alike);
+  for (const Case& c : all) {
     std::string have;
     for (const platform::PictureFile& p : platform::NamePictureFiles(c.paths)) {
       if (!have.empty()) have += ' ';
