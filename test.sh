@@ -2,10 +2,13 @@
 # Builds everything and runs the whole suite three times: clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer, a normal g++ build, and g++ with both sanitizers; clang and g++ in
 # the Release type (-O3, whose optimiser makes warnings of its own) must compile it cleanly too.
-# After the normal build, the DOS program TORV.EXE is built and its DOSBox suite run (skipped, with
-# a line saying so, when g++-multilib or DOSBox is missing and cannot be installed); last, the
-# check that docs/layers.svg is what the includes give, and clang-tidy over our sources. The
-# output ends with ctest's summary of the last run and the tidy verdict.
+# After the normal build, the DOS program TORV.EXE is built and its DOSBox suite run, and the
+# Debian package is built, checked with lintian and run from its files (scripts/package.sh); each
+# is skipped, with a line saying so, when its packages are missing and cannot be installed. Last,
+# the check that docs/layers.svg is what the includes give, and clang-tidy over our sources. The
+# output ends with ctest's summary of the last run and the tidy verdict. Every build has a folder
+# of its own (build-*); build/, run.sh's, is left as it is. TORV_JOBS=N sets the number of
+# parallel jobs (default: every processor).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/scripts/deps.sh"
@@ -37,13 +40,20 @@ CXX=g++ cmake -S "$here" -B "$here/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DTORV_BENCH=OFF >/dev/null
 cmake --build "$here/build-release" -j "$jobs"
 
-CXX=g++ build_and_test build -DTORV_TESTS=ON -DTORV_BENCH=ON
+CXX=g++ build_and_test build-gcc -DTORV_TESTS=ON -DTORV_BENCH=ON
 
 echo "== TORV.EXE and the DOSBox suite"
 if torv_have_packages "${TORV_DOS_PACKAGES[@]}"; then
-  "$here/tests/dos/run_dosbox.sh"
+  TORV_DOS_BUILD="$here/build-dos" TORV_LINUX_BUILD="$here/build-gcc" "$here/tests/dos/run_dosbox.sh"
 else
   echo "skipped: the DOS suite needs ${TORV_DOS_PACKAGES[*]} (sudo apt-get install ${TORV_DOS_PACKAGES[*]})"
+fi
+
+echo "== the Debian package"
+if torv_have_packages "${TORV_PACKAGE_PACKAGES[@]}"; then
+  TORV_JOBS="$jobs" "$here/scripts/package.sh"
+else
+  echo "skipped: the package needs ${TORV_PACKAGE_PACKAGES[*]} (sudo apt-get install ${TORV_PACKAGE_PACKAGES[*]})"
 fi
 
 CXX=g++ build_and_test build-asan -DTORV_SANITIZE=ON -DTORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds TORV.EXE, the DOS program, from the same sources of viewer/, graphics/ and runtime/ as
-# the Linux program, over the DOS platform layer of dos/platform/: build/dos/TORV.EXE. Reports
-# the code and data segments' sizes from the link map and fails when either passes 64 KB.
+# the Linux program, over the DOS platform layer of dos/platform/: build/dos/TORV.EXE (or
+# $TORV_DOS_BUILD/TORV.EXE). Reports the code and data segments' sizes from the link map and fails
+# when either passes 64 KB.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/toolchain.sh"
 dos_check_toolchain
 here="$dos_root"
-out="$here/build/dos"
+out="${TORV_DOS_BUILD:-$here/build/dos}"
 rm -rf "$out/obj"
 mkdir -p "$out/obj"
 

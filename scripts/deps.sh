@@ -1,4 +1,5 @@
-# Sourced by run.sh, test.sh and the benchmark scripts: the Debian packages they need.
+# Sourced by run.sh, test.sh, scripts/package.sh and the benchmark scripts: the Debian packages
+# they need.
 
 # The Debian packages named in "$@" that are not installed, one a line.
 torv_missing_packages() {
@@ -45,10 +46,14 @@ torv_have_packages() {
 
 # Packages the test suite and benchmarks need on top: SDL2 (the window display, optional for the
 # program itself), and the X server, key sender and screenshots of the window's tests; GNU time
-# for the benchmark of waits.
+# for the benchmark of waits; groff and desktop-file-validate for the installed man page and
+# desktop entry.
 TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang libsdl2-dev xvfb xdotool imagemagick
-                    time clang-tidy)
+                    time clang-tidy groff-base desktop-file-utils)
 # Packages of the documentation's pictures: Graphviz draws docs/layers.svg (scripts/layers.sh).
 TORV_DOC_PACKAGES=(graphviz)
 # Packages of the DOS program (TORV.EXE) and its DOSBox suite.
 TORV_DOS_PACKAGES=(g++-multilib dosbox python3)
+# Packages of the Debian package's build and checks (scripts/package.sh), on top of the program's:
+# its build tools, lintian, and the build dependencies of debian/control.
+TORV_PACKAGE_PACKAGES=(dpkg-dev debhelper lintian libsdl2-dev)

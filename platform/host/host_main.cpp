@@ -7,17 +7,25 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display/display.h"
-#include "platform/pc/machine.h"
+#include "platform/host/host_command_line.h"
+#include "platform/host/host_pictures.h"
 #include "platform/host/machine_settings.h"
+#include "platform/pc/dos_names.h"
+#include "platform/pc/machine.h"
 
 namespace platform {
 
-int HostMain(int argc, char** argv, void (*program)(Machine& pc)) {
+namespace {
+
+// Runs program on a machine with the DOS command line args and the pictures of drive D:.
+int RunMachine(const std::vector<std::string>& args, std::vector<std::string> picture_files,
+               void (*program)(Machine& pc)) {
   MachineConfig config;
-  std::vector<std::string> args(argv + 1, argv + argc);
+  config.picture_files = std::move(picture_files);
   if (!BuildCommandTail(args, &config.command_tail)) {
     fprintf(stderr, "torv: the command line is %zu characters long; DOS passes at most %u\n",
             config.command_tail.size(), static_cast<unsigned>(kMaxCommandTail));
@@ -49,6 +57,42 @@ int HostMain(int argc, char** argv, void (*program)(Machine& pc)) {
     return exit.code;
   }
   return 0;
+}
+
+}  // namespace
+
+int HostMain(int argc, char** argv, void (*program)(Machine& pc)) {
+  return RunMachine(std::vector<std::string>(argv + 1, argv + argc), {}, program);
+}
+
+int TorvMain(int argc, char** argv, void (*program)(Machine& pc)) {
+  HostCommandLine command;
+  std::string error;
+  if (!ReadHostCommandLine(std::vector<std::string>(argv + 1, argv + argc), &command, &error)) {
+    fprintf(stderr, "torv: %s\n", error.c_str());
+    return 1;
+  }
+  switch (command.action) {
+    case HostAction::kHelp:
+      fputs(HostUsage().c_str(), stdout);
+      return 0;
+    case HostAction::kVersion:
+      fputs(HostVersion().c_str(), stdout);
+      return 0;
+    case HostAction::kRunDos:
+      return RunMachine(command.dos_args, {}, program);
+    case HostAction::kShow:
+      break;
+  }
+  std::vector<std::string> pictures;
+  if (!CollectPictures(command.paths, &pictures, &error)) {
+    fprintf(stderr, "torv: %s\n", error.c_str());
+    return 1;
+  }
+  // Every picture of drive D:, which lists them in the host's order.
+  std::vector<std::string> args{std::string(1, kPictureDrive) + ":*"};
+  args.insert(args.end(), command.options.begin(), command.options.end());
+  return RunMachine(args, std::move(pictures), program);
 }
 
 }  // namespace platform

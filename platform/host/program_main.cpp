@@ -20,4 +20,4 @@ void Program(platform::Machine& pc) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return platform::HostMain(argc, argv, &Program); }
+int main(int argc, char** argv) { return platform::TorvMain(argc, argv, &Program); }

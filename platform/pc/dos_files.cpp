@@ -35,6 +35,7 @@ constexpr uint32_t kConName = DeviceName("CON ");
 constexpr uint32_t kNulName = DeviceName("NUL ");
 
 constexpr uint16_t kDriveC = 2;
+constexpr uint16_t kDriveD = 3;
 constexpr uint16_t kNulInfo = device_info::kDevice | device_info::kNulDevice;
 // A file's word: the drive, and bit 6 until the file is first written.
 constexpr uint16_t kFreshFileInfo = device_info::kNotEof | kDriveC;
@@ -495,6 +496,7 @@ DosError Create(Machine& pc, const char* name, uint16_t attributes, CreateKind k
       e != DosError::kNone || done) {
     return e;
   }
+  if (path.on_picture_drive) return DosError::kAccessDenied;
   if (path.found) {
     if (kind == CreateKind::kNew) return DosError::kFileExists;
     const std::string host = TargetHostPath(path);
@@ -636,6 +638,10 @@ void InitDosFiles(Machine& pc) {
     input.device_info = device_info::kCookedConsole;
     input.identity = kConName;
   }
+  pc.files.pictures = NamePictureFiles(pc.config.picture_files);
+  for (size_t i = 0; i < pc.files.pictures.size(); ++i) {
+    pc.files.picture_by_name[pc.files.pictures[i].dos_name] = i;
+  }
   // AUX and PRN: nothing is attached to them.
   OpenNul(pc, 3);
   OpenNul(pc, 4);
@@ -677,13 +683,24 @@ DosError OpenFile(Machine& pc, const char* name, uint8_t access, uint16_t* handl
   if (stat(host.c_str(), &st) != 0) return ErrorOfErrno(errno);
   if (S_ISDIR(st.st_mode)) return DosError::kAccessDenied;
   const bool write = mode != access_mode::kRead;
+  if (write && path.on_picture_drive) return DosError::kAccessDenied;
   if (write && S_ISREG(st.st_mode) && HostReadOnly(host, st)) return DosError::kAccessDenied;
   const int flags = mode == access_mode::kRead    ? O_RDONLY
                     : mode == access_mode::kWrite ? O_WRONLY
                                                   : O_RDWR;
   const DosError e = OpenHost(pc, host, flags, 0, write, !S_ISREG(st.st_mode), h);
-  if (e == DosError::kNone) *handle = h;
-  if (e == DosError::kNone && !write && EndsWithGif(name)) pc.files.last_picture_name = name;
+  if (e != DosError::kNone) return e;
+  *handle = h;
+  DosHandleEntry& entry = pc.files.handles[h];
+  if (path.on_picture_drive && entry.kind == HostKind::kFile) {
+    entry.device_info =
+        static_cast<uint16_t>((entry.device_info & ~device_info::kDriveMask) | kDriveD);
+  }
+  if (!write && path.on_picture_drive) {
+    pc.files.last_picture_name = path.host_name;
+  } else if (!write && EndsWithGif(name)) {
+    pc.files.last_picture_name = name;
+  }
   return e;
 }
 
@@ -879,7 +896,7 @@ DosError DeleteFile(Machine& pc, const char* name) {
   if (const DosError e = ResolveDosPath(pc, name, &path); e != DosError::kNone) return e;
   if (NamesNulDevice(path)) return DosError::kAccessDenied;
   if (!path.found) return DosError::kFileNotFound;
-  if (path.names_directory) return DosError::kAccessDenied;
+  if (path.names_directory || path.on_picture_drive) return DosError::kAccessDenied;
   const std::string host = TargetHostPath(path);
   struct stat st {};
   if (lstat(host.c_str(), &st) != 0) return ErrorOfErrno(errno);
@@ -901,6 +918,10 @@ DosError GetAttributes(Machine& pc, const char* name, uint16_t* attributes) {
   const std::string host = TargetHostPath(path);
   struct stat st {};
   if (stat(host.c_str(), &st) != 0) return ErrorOfErrno(errno);
+  if (path.on_picture_drive) {
+    *attributes = S_ISDIR(st.st_mode) ? attribute::kDirectory : attribute::kReadOnly;
+    return DosError::kNone;
+  }
   *attributes = AttributesOf(TargetName(path), host, st);
   return DosError::kNone;
 }
@@ -911,6 +932,7 @@ DosError SetAttributes(Machine& pc, const char* name, uint16_t attributes) {
   ResolvedPath path;
   if (const DosError e = ResolveDosPath(pc, name, &path); e != DosError::kNone) return e;
   if (!path.found) return DosError::kFileNotFound;
+  if (path.on_picture_drive) return DosError::kAccessDenied;
   const std::string host = TargetHostPath(path);
   struct stat st {};
   if (stat(host.c_str(), &st) != 0) return ErrorOfErrno(errno);

@@ -1,9 +1,11 @@
 // DOS file services of the emulated PC (INT 21h), over POSIX files.
 //
-// Names are DOS names: "\" or "/" separate directories, an optional "C:" prefix names the one
+// Names are DOS names: "\" or "/" separate directories, an optional "C:" prefix names the disk
 // drive (whose root is the host's root directory), names match without regard to case, and every
-// host name that is not a valid 8.3 name is reached by its short alias (LONGNA~1.GIF). Handles
-// 0, 1 and 2 are the process's standard input, output and error; 3 and 4 are the NUL device.
+// host name that is not a valid 8.3 name is reached by its short alias (LONGNA~1.GIF). When the
+// host names pictures, drive D: holds them (dos_names.h); it is read only: opening for writing,
+// creating, deleting and setting attributes there give kAccessDenied. Handles 0, 1 and 2 are the
+// process's standard input, output and error; 3 and 4 are the NUL device.
 #pragma once
 
 #include <cstdint>

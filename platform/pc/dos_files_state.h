@@ -6,8 +6,10 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/pc/dos_files.h"
+#include "platform/pc/dos_names.h"
 
 namespace platform {
 
@@ -94,8 +96,12 @@ struct DosFilesState {
   uint64_t null_rdev = 0;
   bool null_rdev_known = false;
   uint32_t temp_counter = 0;
-  // The name the program gave when it last opened a ".GIF" file for reading: the picture being
-  // shown, for the window's title.
+  // Drive D:, the pictures the host names, in its order (empty: no drive D:).
+  std::vector<PictureFile> pictures;
+  // Each picture's place in pictures, by its DOS name.
+  std::map<std::string, size_t> picture_by_name;
+  // The name the program gave when it last opened a ".GIF" file for reading (a picture of D: by
+  // its host name): the picture being shown, for the window's title.
   std::string last_picture_name;
   ConsoleInput console;
   ReadAheadCache read_ahead;

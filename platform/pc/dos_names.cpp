@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "platform/pc/machine.h"
 
@@ -164,7 +166,95 @@ std::string DosNameOf(Machine& pc, const std::string& host_dir, const std::strin
   return IsValid83(host_name) ? UpperAscii(host_name) : MakeAlias(host_name, 1);
 }
 
+// The host name of a picture with the extension GIF in place of its own .gif, or added to it.
+std::string PictureNameWithGif(std::string_view host_path) {
+  std::string_view name = host_path.substr(host_path.rfind('/') + 1);
+  if (name.size() > 4 && name[name.size() - 4] == '.' &&
+      UpperAscii(name.substr(name.size() - 3)) == "GIF") {
+    name.remove_suffix(4);
+  }
+  std::string out(name);
+  out += ".GIF";
+  return out;
+}
+
+// D:'s part of a DOS path (after "D:"): the root, or one picture's name in it.
+DosError ResolvePicturePath(Machine& pc, std::string_view text, ResolvedPath* out) {
+  out->on_picture_drive = true;
+  std::vector<std::string_view> parts;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = at;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    const std::string_view part = text.substr(at, end - at);
+    // The root has no directories: "." and ".." stay in it.
+    if (!part.empty() && part != "." && part != "..") parts.push_back(part);
+    at = end + 1;
+  }
+  const bool trailing_separator = !text.empty() && IsSeparator(text.back());
+  if (parts.size() > 1 || (parts.size() == 1 && trailing_separator)) {
+    return DosError::kPathNotFound;
+  }
+  if (parts.empty()) {
+    out->names_directory = true;
+    out->found = true;
+    return DosError::kNone;
+  }
+  out->last = std::string(parts[0]);
+  if (HasWildcard(parts[0])) return DosError::kNone;
+  // By the DOS name, or the name cut to 8.3 as DOS reads it.
+  const std::map<std::string, size_t>& names = pc.files.picture_by_name;
+  auto it = names.find(UpperAscii(parts[0]));
+  if (it == names.end()) it = names.find(DosFormOfGiven(parts[0]));
+  if (it == names.end()) return DosError::kNone;
+  const PictureFile& picture = pc.files.pictures[it->second];
+  const size_t slash = picture.host_path.rfind('/');
+  const std::string_view dir = std::string_view(picture.host_path).substr(0, slash);
+  for (size_t start = 0; start < dir.size();) {
+    size_t end = dir.find('/', start);
+    if (end == std::string_view::npos) end = dir.size();
+    if (end > start) out->host_dir.emplace_back(dir.substr(start, end - start));
+    start = end + 1;
+  }
+  out->found = true;
+  out->host_name = picture.host_path.substr(slash + 1);
+  out->picture_name = picture.dos_name;
+  return DosError::kNone;
+}
+
 }  // namespace
+
+std::vector<PictureFile> NamePictureFiles(const std::vector<std::string>& host_paths) {
+  std::vector<PictureFile> pictures(host_paths.size());
+  std::set<std::string> taken;
+  for (size_t i = 0; i < host_paths.size(); ++i) {
+    pictures[i].host_path = host_paths[i];
+    const std::string name = PictureNameWithGif(host_paths[i]);
+    const std::string upper = UpperAscii(name);
+    if (IsValid83(name) && taken.count(upper) == 0) {
+      pictures[i].dos_name = upper;
+      taken.insert(upper);
+    }
+  }
+  // The aliases of a name depend only on its first six cleaned characters and its extension, as
+  // its first alias does: each such family goes on from the number it last gave, so that many
+  // long names alike cost one alias each, not one per number tried.
+  std::map<std::string, uint32_t> last_number;
+  for (PictureFile& picture : pictures) {
+    if (!picture.dos_name.empty()) continue;
+    const std::string name = PictureNameWithGif(picture.host_path);
+    uint32_t& number = last_number[MakeAlias(name, 1)];
+    for (;;) {
+      std::string alias = MakeAlias(name, ++number);
+      if (taken.count(alias) != 0) continue;
+      picture.dos_name = alias;
+      taken.insert(std::move(alias));
+      break;
+    }
+  }
+  for (PictureFile& picture : pictures) ToFcbPattern(picture.dos_name, &picture.fcb);
+  return pictures;
+}
 
 bool IsDosNameChar(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
@@ -298,8 +388,13 @@ DosError ResolveDosPath(Machine& pc, const char* name, ResolvedPath* out) {
   *out = ResolvedPath{};
   std::string_view text(name);
   if (text.size() >= 2 && text[1] == ':') {
-    if (text[0] != 'C' && text[0] != 'c') return DosError::kInvalidDrive;
+    const char drive = text[0];
     text.remove_prefix(2);
+    if ((drive == kPictureDrive || drive == kPictureDrive + ('a' - 'A')) &&
+        !pc.files.pictures.empty()) {
+      return ResolvePicturePath(pc, text, out);
+    }
+    if (drive != 'C' && drive != 'c') return DosError::kInvalidDrive;
   }
   std::vector<std::string>& dir = out->host_dir;
   if (text.empty() || !IsSeparator(text.front())) {
@@ -361,6 +456,12 @@ DosError ResolveDosPath(Machine& pc, const char* name, ResolvedPath* out) {
 }
 
 std::string CanonicalDosPath(Machine& pc, const ResolvedPath& path) {
+  if (path.on_picture_drive) {
+    std::string out(1, kPictureDrive);
+    out += ":\\";
+    out += path.found && !path.names_directory ? path.picture_name : DosFormOfGiven(path.last);
+    return out;
+  }
   std::string out = "C:";
   std::vector<std::string> walked;
   // Each part is appended after its separator, not as "\\" + name: g++ 12 at -O3 gives a false

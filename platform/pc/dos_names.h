@@ -49,6 +49,22 @@ struct DosDirName {
 bool ListDosNames(Machine& pc, const std::string& host_dir, std::vector<DosDirName>* out,
                   int* error_number);
 
+// Drive D: holds the pictures the host names (MachineConfig::picture_files): read only, a root
+// without directories, listed in the host's order. Each shows an 8.3 name with the extension GIF:
+// its host name in upper case when that name, its extension .gif in any case or GIF added to a
+// name without one, is a valid 8.3 name not taken yet; otherwise an alias of it with GIF for
+// extension and the lowest free number (My Holiday.gif is MYHOLI~1.GIF). A file named twice shows
+// twice. The names are given out once, at power-on, plain names before aliases.
+inline constexpr char kPictureDrive = 'D';
+
+struct PictureFile {
+  std::string host_path;  // as the host gave it (absolute)
+  std::string dos_name;   // HOLIDAY.GIF
+  FcbName fcb{};
+};
+
+std::vector<PictureFile> NamePictureFiles(const std::vector<std::string>& host_paths);
+
 // A DOS path resolved to the host.
 struct ResolvedPath {
   std::vector<std::string> host_dir;  // host components of the directory holding the target
@@ -57,10 +73,13 @@ struct ResolvedPath {
   bool found = false;                 // the target exists
   std::string host_name;              // its host name when found
   bool names_directory = false;       // the path ends with "\", ".", ".." or is a drive alone
+  bool on_picture_drive = false;      // D:, the pictures the host names (read only)
+  std::string picture_name;           // the DOS name of the picture found on D:
 };
 
-// Resolves name: kInvalidDrive for a drive other than C:, kPathNotFound when a directory on the
-// way does not exist. A last component that does not exist is not an error here (found false).
+// Resolves name: kInvalidDrive for a drive other than C: (and D: when the host names pictures),
+// kPathNotFound when a directory on the way does not exist. A last component that does not exist
+// is not an error here (found false).
 DosError ResolveDosPath(Machine& pc, const char* name, ResolvedPath* out);
 // "/a/b" of host components.
 std::string HostPathOf(const std::vector<std::string>& components);

@@ -21,7 +21,7 @@ namespace platform {
 namespace {
 
 // DOS's own part of the search record (bytes 0-20), in this layout:
-//   0      drive number, 1-based (3 = C:); 0 in a record no search has filled
+//   0      drive number, 1-based (3 = C:, 4 = D:); 0 in a record no search has filled
 //   1-11   the pattern in 11-byte form
 //   12     attribute mask of the search
 //   13-14  index of the next entry to look at in the directory's listing (a hint: find next
@@ -29,6 +29,9 @@ namespace {
 //   15-16  number of the directory in the run's table of searched directories (from 1)
 //   17-20  check word over bytes 0-16 and 30-42, so that a record no find first filled is refused
 constexpr uint8_t kRecordDrive = 3;
+constexpr uint8_t kRecordPictureDrive = 4;
+// The listing of drive D:'s root in the run's table (no host path looks like it).
+constexpr std::string_view kPictureListing = "D:\\";
 constexpr size_t kPatternOffset = 1;
 constexpr size_t kMaskOffset = 12;
 constexpr size_t kIndexOffset = 13;
@@ -86,6 +89,16 @@ DosError ListError(int error_number) {
 // Reads the directory into its listing unless it is unchanged since the last one (always for a
 // find first). A critical host error goes to the critical-error handler.
 DosError Refresh(Machine& pc, SearchDirectory& dir, bool force) {
+  // Drive D: lists the host's pictures in the host's order; the list never changes.
+  if (dir.host_path == kPictureListing) {
+    if (!dir.listed) {
+      for (const PictureFile& picture : pc.files.pictures) {
+        dir.entries.push_back(SearchEntry{picture.host_path, picture.dos_name, picture.fcb});
+      }
+      dir.listed = true;
+    }
+    return DosError::kNone;
+  }
   int retries = 0;
   for (;;) {
     struct stat st {};
@@ -160,6 +173,12 @@ size_t ResumeIndex(const SearchDirectory& dir, const uint8_t* record) {
   const std::string_view last(name, strnlen(name, kNameBytes - 1));
   if (index == 0 || last.empty()) return index;  // no match given yet
   if (dir.entries[index - 1].dos_name == last) return index;
+  if (dir.host_path == kPictureListing) {  // in the host's order, not sorted
+    for (size_t i = 0; i < dir.entries.size(); ++i) {
+      if (dir.entries[i].dos_name == last) return i + 1;
+    }
+    return index;
+  }
   const auto after = std::upper_bound(
       dir.entries.begin(), dir.entries.end(), last,
       [](std::string_view name_given, const SearchEntry& e) {
@@ -176,18 +195,20 @@ DosError Continue(Machine& pc, uint8_t* record) {
   FcbName pattern;
   std::memcpy(pattern.data(), record + kPatternOffset, pattern.size());
   const uint16_t mask = record[kMaskOffset];
+  const bool pictures = dir.host_path == kPictureListing;
   for (size_t i = ResumeIndex(dir, record); i < dir.entries.size() && i < 0xFFFF; ++i) {
     const SearchEntry& e = dir.entries[i];
     if (!FcbMatches(pattern, e.fcb)) continue;
-    std::string path = e.host_name == "." || e.host_name == ".." ? dir.host_path
-                       : dir.host_path == "/"                    ? "/" + e.host_name
+    std::string path = pictures                                    ? e.host_name
+                       : e.host_name == "." || e.host_name == ".." ? dir.host_path
+                       : dir.host_path == "/"                      ? "/" + e.host_name
                                               : dir.host_path + "/" + e.host_name;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) continue;
     uint16_t attributes = 0;
     if (S_ISDIR(st.st_mode)) {
       attributes |= attribute::kDirectory;
-    } else if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+    } else if (pictures || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
                access(path.c_str(), W_OK) != 0) {
       attributes |= attribute::kReadOnly;
     }
@@ -250,7 +271,8 @@ DosError FindFirst(Machine& pc, const char* pattern, uint16_t attributes) {
   if (const DosError e = ResolveDosPath(pc, dir_part.c_str(), &resolved); e != DosError::kNone) {
     return e;
   }
-  const uint16_t number = DirectoryNumber(pc, HostPathOf(resolved.host_dir));
+  const uint16_t number = DirectoryNumber(
+      pc, resolved.on_picture_drive ? std::string(kPictureListing) : HostPathOf(resolved.host_dir));
   if (number == 0) return DosError::kNoMoreFiles;
   if (const DosError e = Refresh(pc, pc.search.directories[number - 1], true);
       e != DosError::kNone) {
@@ -258,7 +280,7 @@ DosError FindFirst(Machine& pc, const char* pattern, uint16_t attributes) {
   }
   FcbName fcb;
   if (!ToFcbPattern(name_part, &fcb)) return DosError::kNoMoreFiles;
-  record[0] = kRecordDrive;
+  record[0] = resolved.on_picture_drive ? kRecordPictureDrive : kRecordDrive;
   std::memcpy(record + kPatternOffset, fcb.data(), fcb.size());
   record[kMaskOffset] = static_cast<uint8_t>(attributes);
   Put16(record + kIndexOffset, 0);
@@ -269,7 +291,8 @@ DosError FindFirst(Machine& pc, const char* pattern, uint16_t attributes) {
 // INT 21h AH=4Fh: find next matching file.
 DosError FindNext(Machine& pc) {
   uint8_t* record = pc.search.transfer_area;
-  if (record[0] != kRecordDrive || Get32(record + kCheckOffset) != CheckWord(record)) {
+  if ((record[0] != kRecordDrive && record[0] != kRecordPictureDrive) ||
+      Get32(record + kCheckOffset) != CheckWord(record)) {
     return DosError::kNoMoreFiles;
   }
   const uint16_t number = Get16(record + kDirectoryOffset);

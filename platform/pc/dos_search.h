@@ -6,7 +6,8 @@
 //   22    time word, 24 date word (DOS packed forms)
 //   26    32-bit size
 //   30    13-byte zero-ended 8.3 name, upper case
-// Matching follows the 8.3 wildcard rules; entries come sorted by their DOS name.
+// Matching follows the 8.3 wildcard rules; entries come sorted by their DOS name, but on drive D:
+// (the host's pictures) in the host's order.
 #pragma once
 
 #include <cstdint>

@@ -62,6 +62,9 @@ struct MachineConfig {
   // TORV_DISPLAY was unset: a window that cannot be opened gives way to the next choice.
   bool display_by_default = false;
   std::string snapshot_directory;
+  // The pictures the host names by their host paths, in its order: drive D:, whose root lists
+  // them in that order under 8.3 names (dos_names.h). Empty: there is no drive D:.
+  std::vector<std::string> picture_files;
 };
 
 // The tail DOS builds from a typed command line: empty without arguments, otherwise a blank and

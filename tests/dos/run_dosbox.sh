@@ -8,6 +8,9 @@
 #   tests/dos/run_dosbox.sh --screens  the screen cases of screens.txt only
 #   TORV_DOSBOX_KEEP=1 ...             keeps the work directory and says where it is
 #   TORV_DOSBOX_CASES=FILE ...         runs the cases of FILE instead
+#   TORV_DOS_BUILD=DIR ...             TORV.EXE and the launchers in DIR (default build/dos)
+#   TORV_LINUX_BUILD=DIR ...           the Linux program of the build in DIR (default build, made
+#                                      as run.sh makes it when it has none)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 case_files=("$here/cases.txt" "$here/screens.txt")
@@ -22,8 +25,8 @@ if ! command -v dosbox >/dev/null; then
 fi
 dos_check_toolchain
 
-"$root/dos/build.sh" >/dev/null
-out="$root/build/dos"
+out="${TORV_DOS_BUILD:-$root/build/dos}"
+TORV_DOS_BUILD="$out" "$root/dos/build.sh" >/dev/null
 # TRUN.EXE: the launcher's own objects with TORV.EXE's start-up and memory routines.
 mkdir -p "$out/trun"
 trun_objects=("$out/obj/dos_startup.o" "$out/obj/dos_platform_memory_routines.o")
@@ -41,11 +44,12 @@ for o in "$out"/obj/*.o; do [ "$(basename "$o")" = dos_main.o ] || modes_objects
 dos_link "$out/modes" MODES "$out/modes/modes.o" "${modes_objects[@]}" >/dev/null
 
 # The Linux program, as run.sh builds it.
-if [ ! -f "$root/build/build.ninja" ]; then
-  cmake -S "$root" -B "$root/build" -G Ninja -DTORV_TESTS=OFF -DTORV_BENCH=OFF >/dev/null
+linux_build="${TORV_LINUX_BUILD:-$root/build}"
+if [ ! -f "$linux_build/build.ninja" ]; then
+  cmake -S "$root" -B "$linux_build" -G Ninja -DTORV_TESTS=OFF -DTORV_BENCH=OFF >/dev/null
 fi
-cmake --build "$root/build" --target torv >/dev/null
-linux_torv="$root/build/torv"
+cmake --build "$linux_build" --target torv >/dev/null
+linux_torv="$linux_build/torv"
 
 work="$(mktemp -d)"
 if [ -z "${TORV_DOSBOX_KEEP:-}" ]; then trap 'rm -rf "$work"' EXIT; fi

@@ -159,6 +159,7 @@ TestPc::TestPc(const TestPcOptions& options) {
   config.clock = platform::ClockKind::kVirtual;
   config.initial_tick_count = options.initial_tick_count;
   config.snapshot_directory = options.snapshot_directory;
+  config.picture_files = options.picture_files;
   config.use_terminal = options.stdin_kind == StdinKind::kTerminal && options.terminal_keys;
   pc = std::make_unique<platform::Machine>(config);
   rt = std::make_unique<runtime::Runtime>(*pc);
@@ -341,6 +342,11 @@ RunResult RunTorv(const std::vector<std::string>& args, const RunOptions& option
 
 RunResult RunProbe(const std::vector<std::string>& args, const RunOptions& options) {
   return RunBinary(TORV_PROBE, args, options);
+}
+
+RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  return RunBinary(binary.c_str(), args, options);
 }
 
 std::string ShellOutput(const std::string& command) {

@@ -66,6 +66,8 @@ struct TestPcOptions {
   uint32_t initial_tick_count = 0;
   // Where snapshots go; empty: none.
   std::string snapshot_directory;
+  // Drive D:'s pictures (host paths); empty: no drive D:.
+  std::vector<std::string> picture_files;
   // With kTerminal: the terminal is also the console's key source, in raw mode, as the host makes
   // it when standard input is a terminal.
   bool terminal_keys = false;
@@ -138,6 +140,9 @@ struct RunOptions {
 RunResult RunTorv(const std::vector<std::string>& args, const RunOptions& options = {});
 // Runs torv_probe (tests/probe/probe.h): args[0] names the probe command.
 RunResult RunProbe(const std::vector<std::string>& args, const RunOptions& options = {});
+// Runs another program (a path) the same way.
+RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
 
 // The whole of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
