@@ -375,9 +375,12 @@ ImageEnd Decoder::Run(bool interlaced) {
   ImageEnd result = ImageEnd::kFinished;
   uint32_t code = 0;
   CodeStream::Step step = CodeStream::kString;
-  // Decoding while the picture has rows on the screen to fill.
+  // Decoding while the picture has rows on the screen to fill: none when no column of it is
+  // visible (an image 0 wide, or one that starts right of the mode) or no row (0 high, or below
+  // the mode).
   bool finished = rows.finished;
-  bool shown_rows_left = !finished;
+  const bool anything_shown = show_width_ != 0 && show_height_ != 0;
+  bool shown_rows_left = !finished && anything_shown;
   while (shown_rows_left) {
     step = in.Next(code);
     if (step != CodeStream::kString) [[unlikely]] break;
@@ -410,12 +413,13 @@ ImageEnd Decoder::Run(bool interlaced) {
     visible = VisibleColumns(rows);
     limit = column < visible ? visible : pic_width;
     // Below the screen's last row in the last pass no pixel is shown any more.
-    shown_rows_left = !finished && (rows.pass_start != 0 || rows.row < show_height_ || pic_width == 0);
+    shown_rows_left = !finished && (rows.pass_start != 0 || rows.row < show_height_);
   }
-  // The rest of the picture lies below the screen: each string's length still moves the column
-  // and the rows, and each code still makes its entry, but no byte is expanded. An entry's last
-  // byte then is that of the previous string's first pixel or of none: it belongs to a string
-  // that only these rows use, as the table is new for every image.
+  // The rest of the picture lies below the screen, or none of it on it: each string's length
+  // still moves the column and the rows, and each code still makes its entry, but no byte is
+  // expanded. An entry's last byte then is that of the previous string's first pixel or of none:
+  // it belongs to a string that only these rows use, as the table is new for every image. An
+  // image 0 wide never moves its rows: its codes only make entries up to the end of its data.
   while (!finished && step == CodeStream::kString) {
     step = in.Next(code);
     if (step != CodeStream::kString) [[unlikely]] break;
@@ -426,6 +430,10 @@ ImageEnd Decoder::Run(bool interlaced) {
     pending = MakeLzwEntry(code, length + 1, 0);
     column += length;
     while (column >= pic_width) [[unlikely]] {
+      if (pic_width == 0) {
+        column = 0;
+        break;
+      }
       column -= pic_width;
       RowDone(rows);
       if (rows.finished) {
