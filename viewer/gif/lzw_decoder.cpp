@@ -365,6 +365,9 @@ ImageEnd Decoder::Run(bool interlaced) {
   uint8_t* const stack = d_.stack.data();
   uint8_t* const row_buffer = row_buffer_;
   const uint32_t pic_width = pic_width_;
+  // Where the last string expanded was written: the first code after a reset is never the next
+  // code, so every code that is finds the string before it here.
+  const uint8_t* previous_out = stack;
   uint32_t column = 0;
   // The visible columns of the current row, and the column at which a string needs more than the
   // common path: the end of the visible columns while the column is inside them, else the row's
@@ -400,8 +403,19 @@ ImageEnd Decoder::Run(bool interlaced) {
     // The common case: the whole string is visible in the current row, so it is written
     // straight into ROW_BUFFER; otherwise it is built in the stack.
     const uint32_t end_column = column + length;
-    const LzwEntry first =
-        Expand(dict, entry, length, end_column <= visible ? row_buffer + column : stack);
+    uint8_t* const out = end_column <= visible ? row_buffer + column : stack;
+    LzwEntry first;
+    if (code == next && length > kShortString) {
+      // The previous string and its own first byte: the previous string's bytes are still where
+      // they were written (in ROW_BUFFER or the stack; nothing is written between two codes), so
+      // they are copied rather than walked. The two places may overlap when a row began.
+      std::memmove(out, previous_out, length - 1);
+      out[length - 1] = EntryLast(entry);
+      first = entry & kEntryLastBits;
+    } else {
+      first = Expand(dict, entry, length, out);
+    }
+    previous_out = out;
     in.MakeEntry(dict, (pending & kEntryFrontBits) | first);
     pending = MakeLzwEntry(code, length + 1, 0) | first;
     if (end_column < limit) [[likely]] {
