@@ -55,6 +55,11 @@ struct RowOrder {
   bool finished = false;
 };
 
+// What the next code is: one that stands for a string (a root, an entry, or the next code),
+// the end of the image data (the end code, or the data's end first), or bad data (a code
+// beyond the next code).
+enum CodeStep : uint8_t { kString, kEnd, kBad };
+
 struct CodeStream;
 
 // The decoder of one image. Its registers live in locals of Run while it runs, out of reach of
@@ -193,10 +198,11 @@ class Decoder {
   // The row in ROW_BUFFER is complete: drawn when visible, then the next row of the pass, or the
   // first row of the next pass that starts inside the image, and whether the picture is then
   // complete.
-  void RowDone(RowOrder& rows) {
+  void RowDone(RowOrder& rows) { RowDone(rows, row_buffer_); }
+  void RowDone(RowOrder& rows, const uint8_t* pixels) {
     if (rows.row < show_height_) {
       graphics::PutByteRow(g_, v_.FRAME_LEFT, static_cast<uint16_t>(v_.FRAME_TOP + rows.row),
-                           row_buffer_, static_cast<uint16_t>(show_width_));
+                           pixels, static_cast<uint16_t>(show_width_));
     }
     rows.row += rows.step;
     while (rows.row >= pic_height_ && rows.pass_start != 0) {
@@ -246,6 +252,40 @@ class Decoder {
     return column;
   }
 
+#if !defined(TORV_DOS)
+  // Rows completed in the history by a string that brought the column to column (at least the
+  // width): each drawn from where it starts, row_start moved past it, until the column is
+  // inside a row again or the picture is complete (the rest of the string is then dropped).
+  // Returns the new column.
+  [[gnu::noinline]] uint32_t HistoryRowsDone(RowOrder& rows, uint32_t column,
+                                              uint32_t& row_start) {
+    const uint8_t* history = d_.history.data();
+    while (column >= pic_width_ && !rows.finished) {
+      RowDone(rows, history + row_start);
+      row_start += pic_width_;
+      column -= pic_width_;
+    }
+    return rows.finished ? 0 : column;
+  }
+
+  // The history is full: the bytes from keep_from on (the current row, and the last string
+  // when it began before it) move to its start, offsets are moved with them, and the places of
+  // strings before keep_from are forgotten. Returns how far everything moved.
+  [[gnu::noinline]] uint32_t MoveHistory(uint32_t keep_from, uint32_t end) {
+    uint8_t* history = d_.history.data();
+    std::memmove(history, history + keep_from, end - keep_from);
+    for (uint32_t& at : d_.written_at) at = at > keep_from ? at - keep_from : 0;
+    return keep_from;
+  }
+
+  // Decodes while the picture has rows on the screen, with the history: as the loop of Run
+  // without it, but every string written at the end of the history (copied from where it, or
+  // for the next code the string before it, was written when that is known, else walked) and
+  // rows drawn from there. Stops as that loop does, with the same values in its references.
+  void DecodeShownRows(CodeStream& in, LzwEntry& pending, RowOrder& rows, uint32_t& column,
+                       uint32_t& code, CodeStep& step, bool& finished);
+#endif
+
   runtime::Runtime& rt_;
   graphics::Graphics& g_;
   ViewerState& v_;
@@ -286,8 +326,7 @@ struct CodeStream {
   // What the next code is: one that stands for a string (a root, an entry, or the next code),
   // the end of the image data (the end code, or the data's end first), or bad data (a code
   // beyond the next code). Clear codes before it are followed.
-  enum Step : uint8_t { kString, kEnd, kBad };
-  Step Next(uint32_t& code) {
+  CodeStep Next(uint32_t& code) {
     for (;;) {
       if (!Read(code)) return kEnd;
       // The clear and end codes in one test: they are the two codes from the clear code on.
@@ -330,6 +369,79 @@ struct CodeStream {
   uint32_t mask = 0;
   uint32_t next = 0;     // the entry the next code makes
 };
+
+#if !defined(TORV_DOS)
+void Decoder::DecodeShownRows(CodeStream& in, LzwEntry& pending_ref, RowOrder& rows,
+                              uint32_t& column_ref, uint32_t& code_ref, CodeStep& step_ref,
+                              bool& finished_ref) {
+  constexpr LzwEntry kEntryFrontBits = ~kEntryLastBits;
+  LzwEntry* const dict = dict_;
+  uint8_t* const history = d_.history.data();
+  uint32_t* const written_at = d_.written_at.data();
+  const uint32_t pic_width = pic_width_;
+  const uint32_t end_code = in.end_code;
+  LzwEntry pending = pending_ref;
+  uint32_t column = column_ref;
+  uint32_t code = 0;
+  CodeStep step = kString;
+  // The end of the history's pixels, where the current row starts in it, and where the last
+  // string was written (the first code after a reset is never the next code, so every code that
+  // is finds the string before it there).
+  uint32_t end = 0;
+  uint32_t row_start = 0;
+  uint32_t previous_at = 0;
+  for (;;) {
+    step = in.Next(code);
+    if (step != kString) [[unlikely]] break;
+    const uint32_t next = in.next;
+    const LzwEntry entry = code == next ? pending : dict[code];
+    const uint32_t length = EntryLength(entry);
+    if (length - 1 >= kOutputStackBytes) [[unlikely]] {
+      step = kBad;
+      break;
+    }
+    if (end > kHistoryBytes) [[unlikely]] {
+      const uint32_t moved = MoveHistory(row_start < previous_at ? row_start : previous_at, end);
+      end -= moved;
+      row_start -= moved;
+      previous_at -= moved;
+    }
+    uint8_t* const out = history + end;
+    LzwEntry first;
+    if (code == next) {
+      // The previous string and its own first byte; the previous string ends where this one
+      // begins.
+      std::memcpy(out, history + previous_at, length - 1);
+      out[length - 1] = EntryLast(entry);
+      first = entry & kEntryLastBits;
+    } else if (length > kShortString && written_at[code] != 0) {
+      std::memcpy(out, history + written_at[code] - 1, length);
+      first = out[0];
+    } else {
+      first = Expand(dict, entry, length, out);
+    }
+    // This string is now here, and the entry made (the previous string and this one's first
+    // byte) where the previous string begins. The entry's slot is the one MakeEntry stores in.
+    if (length > kShortString) written_at[code] = end + 1;
+    written_at[next < kDictionaryEntries ? next : end_code] = previous_at + 1;
+    in.MakeEntry(dict, (pending & kEntryFrontBits) | first);
+    pending = MakeLzwEntry(code, length + 1, 0) | first;
+    previous_at = end;
+    end += length;
+    column += length;
+    if (column < pic_width) [[likely]] continue;
+    column = HistoryRowsDone(rows, column, row_start);
+    if (rows.finished) break;
+    // Below the screen's last row in the last pass no pixel is shown any more.
+    if (rows.pass_start == 0 && rows.row >= show_height_) break;
+  }
+  pending_ref = pending;
+  column_ref = column;
+  code_ref = code;
+  step_ref = step;
+  finished_ref = rows.finished;
+}
+#endif
 
 ImageEnd Decoder::Run(bool interlaced) {
   // Set-up.
@@ -377,16 +489,20 @@ ImageEnd Decoder::Run(bool interlaced) {
 
   ImageEnd result = ImageEnd::kFinished;
   uint32_t code = 0;
-  CodeStream::Step step = CodeStream::kString;
+  CodeStep step = kString;
   // Decoding while the picture has rows on the screen to fill: none when no column of it is
   // visible (an image 0 wide, or one that starts right of the mode) or no row (0 high, or below
   // the mode).
   bool finished = rows.finished;
   const bool anything_shown = show_width_ != 0 && show_height_ != 0;
   bool shown_rows_left = !finished && anything_shown;
+#if !defined(TORV_DOS)
+  if (shown_rows_left) DecodeShownRows(in, pending, rows, column, code, step, finished);
+  shown_rows_left = false;
+#endif
   while (shown_rows_left) {
     step = in.Next(code);
-    if (step != CodeStream::kString) [[unlikely]] break;
+    if (step != kString) [[unlikely]] break;
     const uint32_t next = in.next;
     // The new entry is the previous string and the first byte of this one. A code equal to the
     // next code is that entry, whose last byte is the previous string's own first byte: it is
@@ -397,7 +513,7 @@ ImageEnd Decoder::Run(bool interlaced) {
     // inside the stack and ROW_BUFFER.
     const uint32_t length = EntryLength(entry);
     if (length - 1 >= kOutputStackBytes) [[unlikely]] {
-      step = CodeStream::kBad;
+      step = kBad;
       break;
     }
     // The common case: the whole string is visible in the current row, so it is written
@@ -434,9 +550,9 @@ ImageEnd Decoder::Run(bool interlaced) {
   // expanded. An entry's last byte then is that of the previous string's first pixel or of none:
   // it belongs to a string that only these rows use, as the table is new for every image. An
   // image 0 wide never moves its rows: its codes only make entries up to the end of its data.
-  while (!finished && step == CodeStream::kString) {
+  while (!finished && step == kString) {
     step = in.Next(code);
-    if (step != CodeStream::kString) [[unlikely]] break;
+    if (step != kString) [[unlikely]] break;
     const uint32_t next = in.next;
     const LzwEntry entry = code == next ? pending : dict[code];
     const uint32_t length = EntryLength(entry);
@@ -458,8 +574,8 @@ ImageEnd Decoder::Run(bool interlaced) {
     }
   }
   // Once the picture is complete only the clear and end codes may follow.
-  if (step == CodeStream::kString) step = in.Next(code);
-  if (step == CodeStream::kString || step == CodeStream::kBad) result = ImageEnd::kBadData;
+  if (step == kString) step = in.Next(code);
+  if (step == kString || step == kBad) result = ImageEnd::kBadData;
 
   const BitPosition at = in.at;
   const uint32_t next = in.next;
