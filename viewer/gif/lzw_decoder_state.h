@@ -77,11 +77,12 @@ struct DecoderState {
 
   // The history and, for each code, 1 + the offset in it where its string was last written, or 0
   // when it is not there any more (only strings of more than two bytes are looked up). Nothing
-  // is read from the history that was not written in the same image, so it needs no clearing:
-  // a record made by default-initialisation leaves its pages untouched until written.
+  // is read from either that was not written in the same image (a code's place is written when
+  // its entry is made), so they need no clearing: a record made by default-initialisation
+  // leaves their pages untouched until written.
 #if !defined(TORV_DOS)
   std::array<uint8_t, kHistoryBytes + kOutputStackBytes> history;
-  std::array<uint32_t, kDictionaryEntries> written_at{};
+  std::array<uint32_t, kDictionaryEntries> written_at;
 #endif
 };
 
