@@ -18,6 +18,9 @@ constexpr uint16_t kTableFull = kDictionaryEntries;
 constexpr uint16_t kWidestMask = kDictionaryEntries - 1;
 // The window of the common read: three bytes hold any code of up to 12 bits at bit offset 0-7.
 constexpr uint16_t kWindowBytes = 3;
+// The common read takes the code stream a 64-bit word at a time into a bit buffer.
+constexpr uint16_t kWordBytes = 8;
+constexpr uint32_t kBufferBits = 64;
 constexpr uint8_t kBitsPerByte = 8;
 // Strings up to this length are expanded in a fixed number of steps.
 constexpr uint32_t kShortString = 2;
@@ -98,12 +101,13 @@ class Decoder {
     return low | static_cast<uint32_t>(p[2]) << 16;
   }
 
-  // The last bit position a code may end at to be read by the common path: inside the current
-  // sub-block, and early enough that its three-byte window lies before the data's end (a code
-  // ending at or before bit 8 * (end - 2) starts in a byte at most end - 3).
-  uint32_t FastEnd(const BitPosition& b) const {
-    const uint32_t window_end = data_end_ >= 2 ? kBitsPerByte * (data_end_ - 2) : 0;
-    return b.block_end < window_end ? b.block_end : window_end;
+  // Eight bytes from pos as a little-endian word, all inside the current sub-block (so before
+  // the data's end).
+  uint64_t Word(uint32_t pos) {
+    const uint8_t* p = runtime::VMREF(rt_, PictureAddress(pos), kWordBytes);
+    uint64_t word = 0;
+    for (uint32_t i = 0; i < kWordBytes; ++i) word |= static_cast<uint64_t>(p[i]) << (8 * i);
+    return word;
   }
 
   // The size byte at b.bit opens the next sub-block. False when the image data has ended: a size
@@ -307,20 +311,67 @@ struct CodeStream {
     Reset();
   }
 
-  // The next code, or false when the image data ended first.
+  // The next code, or false when the image data ended first. The common case takes the code
+  // from the buffer, refilled with a word of the current sub-block when it holds too few bits:
+  // the bytes loaded past the whole ones taken are the very bytes the next refill takes, at the
+  // same bit positions, so or-ing them in again changes nothing. Near the sub-block's end the
+  // buffer takes its last bytes one by one; a code that runs past it goes to the decoder's edge
+  // path.
   bool Read(uint32_t& code) {
-    // The common case: a whole code inside the current sub-block, with its three-byte window
-    // before the data's end.
-    if (at.bit + width <= fast_end) [[likely]] {
-      code = (decoder.FullWindow(at.bit / kBitsPerByte) >> (at.bit % kBitsPerByte)) & mask;
-      at.bit += width;
-      return true;
+    if (count < width) [[unlikely]] {
+      const uint32_t block_end_byte = block_end / kBitsPerByte;
+      if (next_byte + kWordBytes <= block_end_byte) [[likely]] {
+        bits |= decoder.Word(next_byte) << count;
+        const uint32_t taken = (kBufferBits - 1 - count) / kBitsPerByte;
+        next_byte += taken;
+        count += kBitsPerByte * taken;
+      } else {
+        bits &= (uint64_t{1} << count) - 1;
+        while (next_byte < block_end_byte && count + kBitsPerByte <= kBufferBits) {
+          bits |= static_cast<uint64_t>(decoder.Byte(next_byte)) << count;
+          ++next_byte;
+          count += kBitsPerByte;
+        }
+        if (count < width) {
+          const CodeRead r = decoder.ReadCodeAtEdge(At(), width, mask);
+          Seek(r.at);
+          code = r.code;
+          return r.ok;
+        }
+      }
     }
-    const CodeRead r = decoder.ReadCodeAtEdge(at, width, mask);
-    at = r.at;
-    fast_end = decoder.FastEnd(at);
-    code = r.code;
-    return r.ok;
+    code = static_cast<uint32_t>(bits) & mask;
+    bits >>= width;
+    count -= width;
+    return true;
+  }
+
+  // The registers of a copy that read on from this stream.
+  void TakeRegisters(const CodeStream& copy) {
+    bits = copy.bits;
+    count = copy.count;
+    next_byte = copy.next_byte;
+    block_end = copy.block_end;
+    width = copy.width;
+    mask = copy.mask;
+    next = copy.next;
+  }
+
+  // Where the next unread bit is.
+  BitPosition At() const { return BitPosition{kBitsPerByte * next_byte - count, block_end}; }
+
+  // Reading starts at b: the unread rest of its byte goes into the buffer.
+  void Seek(const BitPosition& b) {
+    block_end = b.block_end;
+    next_byte = b.bit / kBitsPerByte;
+    const uint32_t offset = b.bit % kBitsPerByte;
+    bits = 0;
+    count = 0;
+    if (offset != 0) {
+      bits = decoder.Byte(next_byte) >> offset;
+      count = kBitsPerByte - offset;
+      ++next_byte;
+    }
   }
 
   // What the next code is: one that stands for a string (a root, an entry, or the next code),
@@ -363,15 +414,20 @@ struct CodeStream {
   Decoder& decoder;
   const uint32_t reset_width;
   const uint32_t end_code;
-  BitPosition at;
-  uint32_t fast_end = 0;  // FastEnd(at), kept as at changes
+  // The buffer: its low count bits are the stream's next unread bits, which go on at the byte
+  // next_byte; block_end is where the current sub-block's data ends, in bits from the file's
+  // start (as in BitPosition).
+  uint64_t bits = 0;
+  uint32_t count = 0;
+  uint32_t next_byte = 0;
+  uint32_t block_end = 0;
   uint32_t width = 0;
   uint32_t mask = 0;
   uint32_t next = 0;     // the entry the next code makes
 };
 
 #if !defined(TORV_DOS)
-void Decoder::DecodeShownRows(CodeStream& in, LzwEntry& pending_ref, RowOrder& rows,
+void Decoder::DecodeShownRows(CodeStream& in_ref, LzwEntry& pending_ref, RowOrder& rows,
                               uint32_t& column_ref, uint32_t& code_ref, CodeStep& step_ref,
                               bool& finished_ref) {
   constexpr LzwEntry kEntryFrontBits = ~kEntryLastBits;
@@ -379,6 +435,9 @@ void Decoder::DecodeShownRows(CodeStream& in, LzwEntry& pending_ref, RowOrder& r
   uint8_t* const history = d_.history.data();
   uint32_t* const written_at = d_.written_at.data();
   const uint32_t pic_width = pic_width_;
+  // The stream's registers in a copy of its own, which no call reaches, so that they stay in
+  // registers; the caller's record gets them back at the end.
+  CodeStream in = in_ref;
   const uint32_t end_code = in.end_code;
   LzwEntry pending = pending_ref;
   uint32_t column = column_ref;
@@ -435,6 +494,7 @@ void Decoder::DecodeShownRows(CodeStream& in, LzwEntry& pending_ref, RowOrder& r
     // Below the screen's last row in the last pass no pixel is shown any more.
     if (rows.pass_start == 0 && rows.row >= show_height_) break;
   }
+  in_ref.TakeRegisters(in);
   pending_ref = pending;
   column_ref = column;
   code_ref = code;
@@ -459,8 +519,7 @@ ImageEnd Decoder::Run(bool interlaced) {
   }
 
   CodeStream in(*this, m + 1u, end_code);
-  in.at.bit = kBitsPerByte * v_.FILE_POS;
-  in.at.block_end = in.at.bit;
+  in.Seek(BitPosition{kBitsPerByte * v_.FILE_POS, kBitsPerByte * v_.FILE_POS});
   // The entry the next code makes: the previous code as prefix, its length + 1, and in bits
   // 0-7, where an entry keeps its last byte, the previous string's first byte, which is the
   // last byte of the entry when the next code is that entry itself; the first byte of the string
@@ -577,7 +636,7 @@ ImageEnd Decoder::Run(bool interlaced) {
   if (step == kString) step = in.Next(code);
   if (step == kString || step == kBad) result = ImageEnd::kBadData;
 
-  const BitPosition at = in.at;
+  const BitPosition at = in.At();
   const uint32_t next = in.next;
   const uint32_t width = in.width;
   const uint32_t mask = in.mask;
