@@ -459,12 +459,6 @@ void Decoder::DecodeShownRows(CodeStream& in_ref, LzwEntry& pending_ref, RowOrde
       step = kBad;
       break;
     }
-    if (end > kHistoryBytes) [[unlikely]] {
-      const uint32_t moved = MoveHistory(row_start < previous_at ? row_start : previous_at, end);
-      end -= moved;
-      row_start -= moved;
-      previous_at -= moved;
-    }
     uint8_t* const out = history + end;
     LzwEntry first;
     if (code == next) {
@@ -491,6 +485,14 @@ void Decoder::DecodeShownRows(CodeStream& in_ref, LzwEntry& pending_ref, RowOrde
     if (column < pic_width) [[likely]] continue;
     column = HistoryRowsDone(rows, column, row_start);
     if (rows.finished) break;
+    // Every string of the row to come starts before its end and holds at most 4,096 bytes: the
+    // history has room for them when that end lies within its size.
+    if (row_start + pic_width > kHistoryBytes) [[unlikely]] {
+      const uint32_t moved = MoveHistory(row_start < previous_at ? row_start : previous_at, end);
+      end -= moved;
+      row_start -= moved;
+      previous_at -= moved;
+    }
     // Below the screen's last row in the last pass no pixel is shown any more.
     if (rows.pass_start == 0 && rows.row >= show_height_) break;
   }

@@ -41,10 +41,10 @@ constexpr uint8_t EntryLast(LzwEntry entry) { return static_cast<uint8_t>(entry)
 // the image's pixels, whose rows go to the screen from there, and keeps where each code's string
 // was last written, so that a string is copied from there instead of walked. The DOS program's
 // data segment cannot hold the history: it walks every string (TORV_DOS is its build's mark).
-// The history's size; when a string would pass it, the current row (and the string before the
-// string to come) move to its start. A row holds at most 65,535 pixels, so at least a third of
-// the history is new pixels between two moves. The output stack's room follows it, so that a
-// string of any length fits after the last place a move allows.
+// The history's size; when the end of the next row would pass it, that row's pixels so far (and
+// the last string, when it began before the row) move to its start. A row holds at most 65,535
+// pixels, so at least half the history is new pixels between two moves. The output stack's room
+// follows it, so that a string of any length fits after the last place a row may start it.
 inline constexpr uint32_t kHistoryBytes = uint32_t{256} << 10;
 
 struct DecoderState {
