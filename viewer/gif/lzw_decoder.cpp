@@ -427,6 +427,20 @@ struct CodeStream {
 };
 
 #if !defined(TORV_DOS)
+// Copies length bytes (1 to 4,096) of the history from from to to (from before to, the two
+// runs possibly adjacent): a short string as one piece of 16 bytes, read whole before it is
+// written. The bytes it writes past the string's end lie where the strings that follow are
+// written before anything reads there, and the history has the piece's room after its end.
+inline void CopyString(uint8_t* to, const uint8_t* from, uint32_t length) {
+  if (length <= kCopyPieceBytes) {
+    uint8_t piece[kCopyPieceBytes];
+    std::memcpy(piece, from, kCopyPieceBytes);
+    std::memcpy(to, piece, kCopyPieceBytes);
+  } else {
+    std::memmove(to, from, length);
+  }
+}
+
 void Decoder::DecodeShownRows(CodeStream& in_ref, LzwEntry& pending_ref, RowOrder& rows,
                               uint32_t& column_ref, uint32_t& code_ref, CodeStep& step_ref,
                               bool& finished_ref) {
@@ -464,11 +478,11 @@ void Decoder::DecodeShownRows(CodeStream& in_ref, LzwEntry& pending_ref, RowOrde
     if (code == next) {
       // The previous string and its own first byte; the previous string ends where this one
       // begins.
-      std::memcpy(out, history + previous_at, length - 1);
+      CopyString(out, history + previous_at, length - 1);
       out[length - 1] = EntryLast(entry);
       first = entry & kEntryLastBits;
     } else if (length > kShortString && written_at[code] != 0) {
-      std::memcpy(out, history + written_at[code] - 1, length);
+      CopyString(out, history + written_at[code] - 1, length);
       first = out[0];
     } else {
       first = Expand(dict, entry, length, out);

@@ -46,6 +46,8 @@ constexpr uint8_t EntryLast(LzwEntry entry) { return static_cast<uint8_t>(entry)
 // pixels, so at least half the history is new pixels between two moves. The output stack's room
 // follows it, so that a string of any length fits after the last place a row may start it.
 inline constexpr uint32_t kHistoryBytes = uint32_t{256} << 10;
+// Short strings are copied in pieces of this size, reaching past their end.
+inline constexpr uint32_t kCopyPieceBytes = 16;
 
 struct DecoderState {
   // Indexed by code. Codes at or below the end code stand for their low byte; set-up writes them
@@ -81,7 +83,7 @@ struct DecoderState {
   // its entry is made), so they need no clearing: a record made by default-initialisation
   // leaves their pages untouched until written.
 #if !defined(TORV_DOS)
-  std::array<uint8_t, kHistoryBytes + kOutputStackBytes> history;
+  std::array<uint8_t, kHistoryBytes + kOutputStackBytes + kCopyPieceBytes> history;
   std::array<uint32_t, kDictionaryEntries> written_at;
 #endif
 };
