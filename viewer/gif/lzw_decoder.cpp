@@ -257,19 +257,17 @@ class Decoder {
   }
 
 #if !defined(TORV_DOS)
-  // Rows completed in the history by a string that brought the column to column (at least the
-  // width): each drawn from where it starts, row_start moved past it, until the column is
-  // inside a row again or the picture is complete (the rest of the string is then dropped).
-  // Returns the new column.
-  [[gnu::noinline]] uint32_t HistoryRowsDone(RowOrder& rows, uint32_t column,
-                                              uint32_t& row_start) {
+  // Rows completed in the history by a string that brought its end to end (at or past row_end,
+  // the end of the current row in it): each drawn from where it starts, row_end moved past the
+  // next, until the end lies inside a row again or the picture is complete (the rest of the
+  // string is then dropped, and row_end set at the end).
+  [[gnu::noinline]] void HistoryRowsDone(RowOrder& rows, uint32_t end, uint32_t& row_end) {
     const uint8_t* history = d_.history.data();
-    while (column >= pic_width_ && !rows.finished) {
-      RowDone(rows, history + row_start);
-      row_start += pic_width_;
-      column -= pic_width_;
+    while (end >= row_end && !rows.finished) {
+      RowDone(rows, history + row_end - pic_width_);
+      row_end += pic_width_;
     }
-    return rows.finished ? 0 : column;
+    if (rows.finished) row_end = end + pic_width_;
   }
 
   // The history is full: the bytes from keep_from on (the current row, and the last string
@@ -454,14 +452,14 @@ void Decoder::DecodeShownRows(CodeStream& in_ref, LzwEntry& pending_ref, RowOrde
   CodeStream in = in_ref;
   const uint32_t end_code = in.end_code;
   LzwEntry pending = pending_ref;
-  uint32_t column = column_ref;
+  const uint32_t column = column_ref;
   uint32_t code = 0;
   CodeStep step = kString;
-  // The end of the history's pixels, where the current row starts in it, and where the last
-  // string was written (the first code after a reset is never the next code, so every code that
-  // is finds the string before it there).
-  uint32_t end = 0;
-  uint32_t row_start = 0;
+  // The end of the history's pixels, where the current row ends in it (the column is
+  // end - (row_end - width)), and where the last string was written (the first code after a
+  // reset is never the next code, so every code that is finds the string before it there).
+  uint32_t end = column;
+  uint32_t row_end = pic_width;
   uint32_t previous_at = 0;
   for (;;) {
     step = in.Next(code);
@@ -495,16 +493,16 @@ void Decoder::DecodeShownRows(CodeStream& in_ref, LzwEntry& pending_ref, RowOrde
     pending = MakeLzwEntry(code, length + 1, 0) | first;
     previous_at = end;
     end += length;
-    column += length;
-    if (column < pic_width) [[likely]] continue;
-    column = HistoryRowsDone(rows, column, row_start);
+    if (end < row_end) [[likely]] continue;
+    HistoryRowsDone(rows, end, row_end);
     if (rows.finished) break;
     // Every string of the row to come starts before its end and holds at most 4,096 bytes: the
     // history has room for them when that end lies within its size.
-    if (row_start + pic_width > kHistoryBytes) [[unlikely]] {
+    if (row_end > kHistoryBytes) [[unlikely]] {
+      const uint32_t row_start = row_end - pic_width;
       const uint32_t moved = MoveHistory(row_start < previous_at ? row_start : previous_at, end);
       end -= moved;
-      row_start -= moved;
+      row_end -= moved;
       previous_at -= moved;
     }
     // Below the screen's last row in the last pass no pixel is shown any more.
@@ -512,7 +510,7 @@ void Decoder::DecodeShownRows(CodeStream& in_ref, LzwEntry& pending_ref, RowOrde
   }
   in_ref.TakeRegisters(in);
   pending_ref = pending;
-  column_ref = column;
+  column_ref = end - (row_end - pic_width);
   code_ref = code;
   step_ref = step;
   finished_ref = rows.finished;
