@@ -8,10 +8,11 @@
 #    1 MP and 0.25 MP stills of noise and gradients, a 1 x 1 still) — beside giflib's DGifSlurp
 #    decode of the same file, both built with the same flags (-O3 -DNDEBUG, the Release type);
 #    the median wall time of RUNS runs of each and their ratio (goals: under 0.7 each; beyond
-#    that 0.55 noise, 0.6 photo, 0.33 animation). When ../shared/peers/wuffs-v0.4.c is there
-#    (a peer run beside ours only), its decoder process (wuffs_decode.c there) is built too and
-#    timed as a whole process, as torv is, alternating with it: the ratio torv / Wuffs (goal: at
-#    or under 1.0). Runs are pinned to processor TORV_BENCH_CPU (default 2) when taskset exists.
+#    that 0.55 noise, 0.6 photo, 0.33 animation), and against giflib's whole process. When
+#    ../shared/peers/wuffs-v0.4.c is there (a peer run beside ours only), its decoder process
+#    (wuffs_decode.c there) is built too and timed as a whole process, as torv is, alternating
+#    with it: the ratio torv / Wuffs (goal: at or under 1.0). Runs are pinned to processor
+#    TORV_BENCH_CPU (default 2) when taskset exists.
 # 2. The peak resident memory of each run (goal: under 16 MiB).
 # 3. The processor time of a whole run over a 640 x 480 still with a snapshot directory: an upper
 #    bound of start-up to the first snapshot (goal: under 10 ms).
@@ -71,42 +72,48 @@ torv_wall() {
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", (b - a) / 1e6 }'
 }
 
-# Wall time in ms of the Wuffs decoder process over a file, measured the same way.
-wuffs_wall() {
+# Wall time in ms of a peer's decoder process, measured the same way: peer_wall COMMAND...
+peer_wall() {
   local start end
   start="$(date +%s%N)"
-  "${pin[@]}" "$wuffs" "$work/$1.gif" 1 >/dev/null 2>&1 || true
+  "${pin[@]}" "$@" >/dev/null 2>&1 || true
   end="$(date +%s%N)"
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", (b - a) / 1e6 }'
 }
 
-printf '%-13s %9s %9s %7s %9s %7s %9s %s\n' file torv_ms giflib_ms ratio wuffs_ms /wuffs \
-  peak_KiB notes
+# giflib_ms is giflib's own decode time (as the first goals were set); giflib_run and wuffs_run
+# are their whole processes, like torv's run, and the ratios /run and /wuffs are against those.
+printf '%-13s %8s %9s %6s %10s %6s %9s %6s %8s %s\n' file torv_ms giflib_ms ratio giflib_run \
+  /run wuffs_run /wuffs peak_KiB notes
 for name in noise photo anim640 solid stripes twotone noise1m grad1m noise025 grad025 dot; do
   : >"$work/torv_ms"
   : >"$work/giflib_ms"
-  : >"$work/wuffs_ms"
+  : >"$work/giflib_run"
+  : >"$work/wuffs_run"
   for _ in $(seq "$runs"); do
     torv_wall "$name" >>"$work/torv_ms"
-    [ -z "$wuffs" ] || wuffs_wall "$name" >>"$work/wuffs_ms"
+    [ -z "$wuffs" ] || peer_wall "$wuffs" "$work/$name.gif" 1 >>"$work/wuffs_run"
+    peer_wall "$work/giflib_decode" 1 "$work/$name.gif" >>"$work/giflib_run"
     read -r _ giflib_ms _ checksum < <("${pin[@]}" "$work/giflib_decode" 1 "$work/$name.gif")
     echo "$giflib_ms" >>"$work/giflib_ms"
   done
   read -r _ _ _ peak code < <(torv_run "$name")
   torv_ms="$(median <"$work/torv_ms")"
   giflib_ms="$(median <"$work/giflib_ms")"
-  wuffs_ms="-"
+  giflib_run="$(median <"$work/giflib_run")"
+  wuffs_run="-"
   wuffs_ratio="-"
   if [ -n "$wuffs" ]; then
-    wuffs_ms="$(median <"$work/wuffs_ms")"
-    wuffs_ratio="$(awk -v a="$torv_ms" -v b="$wuffs_ms" 'BEGIN { printf "%.3f", a / b }')"
+    wuffs_run="$(median <"$work/wuffs_run")"
+    wuffs_ratio="$(awk -v a="$torv_ms" -v b="$wuffs_run" 'BEGIN { printf "%.3f", a / b }')"
   fi
   made="$(awk -v f="$name.gif" '$1 == f { print $2 }' "$work/made")"
   notes="exit $code"
   [ "$checksum" = "$made" ] || notes="$notes; giflib pixels DIFFER from the made ones"
   ratio="$(awk -v a="$torv_ms" -v b="$giflib_ms" 'BEGIN { printf "%.3f", a / b }')"
-  printf '%-13s %9s %9s %7s %9s %7s %9s %s\n' "$name.gif" "$torv_ms" "$giflib_ms" "$ratio" \
-    "$wuffs_ms" "$wuffs_ratio" "$peak" "$notes"
+  run_ratio="$(awk -v a="$torv_ms" -v b="$giflib_run" 'BEGIN { printf "%.3f", a / b }')"
+  printf '%-13s %8s %9s %6s %10s %6s %9s %6s %8s %s\n' "$name.gif" "$torv_ms" "$giflib_ms" \
+    "$ratio" "$giflib_run" "$run_ratio" "$wuffs_run" "$wuffs_ratio" "$peak" "$notes"
 done
 
 # The long inputs: one whole run each.
