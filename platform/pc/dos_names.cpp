@@ -179,7 +179,7 @@ std::string DosNameOf(Machine& pc, const std::string& host_dir, const std::strin
     auto it = names->dos_of_host.find(host_name);
     if (it != names->dos_of_host.end()) return it->second;
     if (IsValid83(host_name)) {
-      const std::string upper = UpperAscii(host_name);
+      std::string upper = UpperAscii(host_name);
       bool readable = false;
       if (names->host_of_dos.count(upper) == 0 &&
           !HasCaseTwinBefore(host_dir, host_name, upper, &readable) && readable) {
