@@ -257,10 +257,10 @@ class Decoder {
   }
 
 #if !defined(TORV_DOS)
-  // Rows completed in the history by a string that brought its end to end (at or past row_end,
-  // the end of the current row in it): each drawn from where it starts, row_end moved past the
-  // next, until the end lies inside a row again or the picture is complete (the rest of the
-  // string is then dropped, and row_end set at the end).
+  // The rows the last string completed: the history's pixels now reach end, at or past row_end
+  // (where the current row ends in it). Each is drawn from where it starts and row_end moves on
+  // a row, until end lies inside a row again or the picture is complete (the rest of the string
+  // is then dropped, and row_end put a row past end, so that the column is 0).
   [[gnu::noinline]] void HistoryRowsDone(RowOrder& rows, uint32_t end, uint32_t& row_end) {
     const uint8_t* history = d_.history.data();
     while (end >= row_end && !rows.finished) {
