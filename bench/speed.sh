@@ -65,9 +65,11 @@ torv_run() {
 # Wall time in ms of a run, measured around the process (the time tool rounds to 10 ms).
 torv_wall() {
   local name="$1" start end
+  # Started straight from this shell in the pictures' directory, as the peers are (no subshell
+  # whose fork would count against torv).
   start="$(date +%s%N)"
-  (cd "$work" && TORV_DISPLAY=none TORV_CLOCK=virtual "${pin[@]}" "$build/torv" "$name" 0 \
-    </dev/null >/dev/null 2>/dev/null) || true
+  TORV_DISPLAY=none TORV_CLOCK=virtual "${pin[@]}" "$build/torv" "$name" 0 </dev/null >/dev/null \
+    2>/dev/null || true
   end="$(date +%s%N)"
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", (b - a) / 1e6 }'
 }
@@ -83,6 +85,7 @@ peer_wall() {
 
 # giflib_ms is giflib's own decode time (as the first goals were set); giflib_run and wuffs_run
 # are their whole processes, like torv's run, and the ratios /run and /wuffs are against those.
+cd "$work"
 printf '%-13s %8s %9s %6s %10s %6s %9s %6s %8s %s\n' file torv_ms giflib_ms ratio giflib_run \
   /run wuffs_run /wuffs peak_KiB notes
 for name in noise photo anim640 solid stripes twotone noise1m grad1m noise025 grad025 dot; do
