@@ -107,6 +107,18 @@ std::string DosFormOfGiven(std::string_view given) {
 // the component cut to 8.3.
 bool LookUp(Machine& pc, const std::string& host_dir, std::string_view component,
             std::string* host_name) {
+  // A DOS name handed out in this directory whose host entry is still there is the one a fresh
+  // listing would find first (names handed out stay with their entries): no listing is needed.
+  if (!HasWildcard(component)) {
+    if (const DirectoryNames* names = NamesOf(pc, host_dir)) {
+      const auto it = names->host_of_dos.find(UpperAscii(component));
+      struct stat st {};
+      if (it != names->host_of_dos.end() && StatAt(host_dir, it->second, &st)) {
+        *host_name = it->second;
+        return true;
+      }
+    }
+  }
   std::vector<DosDirName> entries;
   int error_number = 0;
   if (!ListDosNames(pc, host_dir, &entries, &error_number)) {
