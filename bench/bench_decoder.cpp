@@ -55,7 +55,27 @@ void BM_LongAnimation(benchmark::State& state) {
   WalkFile(state, torv_bench::LongAnimation(), 200 * 320 * 240);
 }
 
+void BM_SolidFrames(benchmark::State& state) {
+  WalkFile(state, torv_bench::SolidFrames(), 20 * 640 * 480);
+}
+
+void BM_StripeFrames(benchmark::State& state) {
+  WalkFile(state, torv_bench::StripeFrames(), 20 * 640 * 480);
+}
+
+void BM_TwoColourFrames(benchmark::State& state) {
+  WalkFile(state, torv_bench::TwoColourFrames(), 60 * 640 * 480);
+}
+
+void BM_Animation640(benchmark::State& state) {
+  WalkFile(state, torv_bench::Animation640(), 100 * 640 * 480);
+}
+
 BENCHMARK(BM_LargeStill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolidFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StripeFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoColourFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Animation640)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongAnimation)->Unit(benchmark::kMillisecond);
 
 }  // namespace

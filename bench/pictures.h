@@ -18,6 +18,18 @@ std::string NoiseStill();
 std::string PhotoStill();
 // 100 frames of 640 x 480, 256 colours, delay 0: a moving pattern.
 std::string Animation640();
+// The small and long-string workloads, each against the fastest decoders: 20 frames of 640 x 480
+// in one colour each; 20 frames of moving stripes 16 wide in two colours; 60 frames of 640 x 480
+// in two colours (soft shapes ordered-dithered, as a photograph in two colours); stills of
+// 1024 x 1024 and 512 x 512, noise and gradients; and a 1 x 1 still (start-up and exit).
+std::string SolidFrames();
+std::string StripeFrames();
+std::string TwoColourFrames();
+std::string Noise1MStill();
+std::string Gradient1MStill();
+std::string Noise025MStill();
+std::string Gradient025MStill();
+std::string DotStill();
 // FNV-1a over the palette indices of every image of a file as stored (rows in file order).
 uint64_t PixelChecksum(const std::string& name);
 

@@ -2,15 +2,23 @@
 # The speed goals in one command: ./bench/speed.sh [RUNS]   (RUNS >= 5, default 5)
 #
 # 1. A whole headless run of torv (TORV_DISPLAY=none TORV_CLOCK=virtual, standard input
-#    /dev/null, NOSPLASH.STN present, FILE_DELAY 0) over each of three files made here — a
-#    4000 x 3000 noise still, a 2000 x 2000 photo-like still and a 100-frame 640 x 480 animation —
-#    beside giflib's DGifSlurp decode of the same file, both built with the same flags (-O3
-#    -DNDEBUG, the Release type); the median wall time of RUNS runs of each and their ratio
-#    (goals: under 0.7 each; beyond that 0.55 noise, 0.6 photo, 0.33 animation).
+#    /dev/null, NOSPLASH.STN present, FILE_DELAY 0) over each file made here — a 4000 x 3000
+#    noise still, a 2000 x 2000 photo-like still, a 100-frame 640 x 480 animation, and the small
+#    and long-string workloads (20 solid frames, 20 frames of stripes, 60 frames in two colours,
+#    1 MP and 0.25 MP stills of noise and gradients, a 1 x 1 still) — beside giflib's DGifSlurp
+#    decode of the same file, both built with the same flags (-O3 -DNDEBUG, the Release type);
+#    the median wall time of RUNS runs of each and their ratio (goals: under 0.7 each; beyond
+#    that 0.55 noise, 0.6 photo, 0.33 animation), and against giflib's whole process. When
+#    ../shared/peers/wuffs-v0.4.c is there (a peer run beside ours only), its decoder process
+#    (wuffs_decode.c there) is built too and timed as a whole process, as torv is, alternating
+#    with it: the ratio torv / Wuffs (goal: at or under 1.0). Runs are pinned to processor
+#    TORV_BENCH_CPU (default 2) when taskset exists.
 # 2. The peak resident memory of each run (goal: under 16 MiB).
 # 3. The processor time of a whole run over a 640 x 480 still with a snapshot directory: an upper
 #    bound of start-up to the first snapshot (goal: under 10 ms).
-# 4. bench_vmref: VMREF's 3-byte access at every offset of a 16 MiB file beside a flat array
+# 4. The two long inputs (an image 0 wide over a full table, 4.7 MB; 10,000 frames of delay
+#    65535): the wall time of a whole headless run of each (goal: at most 2 s).
+# 5. bench_vmref: VMREF's 3-byte access at every offset of a 16 MiB file beside a flat array
 #    (goal: at least a quarter of the array's rate).
 #
 # giflib (Debian's libgif-dev) is needed by this benchmark only: installed when missing and root.
@@ -31,8 +39,17 @@ cmake --build "$build" -j 6 --target torv gen_bench_gifs bench_vmref >/dev/null
 work="$(mktemp -d /tmp/torv-speed-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 cc $flags -o "$work/giflib_decode" "$here/bench/giflib_decode.c" -lgif
+peers="$here/../shared/peers"
+wuffs=""
+if [ -f "$peers/wuffs-v0.4.c" ] && [ -f "$peers/wuffs_decode.c" ]; then
+  cc $flags -DWUFFS_SRC="\"$peers/wuffs-v0.4.c\"" -o "$work/wuffs_decode" \
+    "$peers/wuffs_decode.c" && wuffs="$work/wuffs_decode"
+fi
 "$build/gen_bench_gifs" "$work" speed >"$work/made"
+"$build/gen_bench_gifs" "$work" long
 : >"$work/NOSPLASH.STN"
+pin=()
+command -v taskset >/dev/null && pin=(taskset -c "${TORV_BENCH_CPU:-2}")
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -48,31 +65,64 @@ torv_run() {
 # Wall time in ms of a run, measured around the process (the time tool rounds to 10 ms).
 torv_wall() {
   local name="$1" start end
+  # Started straight from this shell in the pictures' directory, as the peers are (no subshell
+  # whose fork would count against torv).
   start="$(date +%s%N)"
-  (cd "$work" && TORV_DISPLAY=none TORV_CLOCK=virtual "$build/torv" "$name" 0 \
-    </dev/null >/dev/null 2>/dev/null) || true
+  TORV_DISPLAY=none TORV_CLOCK=virtual "${pin[@]}" "$build/torv" "$name" 0 </dev/null >/dev/null \
+    2>/dev/null || true
   end="$(date +%s%N)"
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", (b - a) / 1e6 }'
 }
 
-printf '%-12s %10s %10s %7s %9s %s\n' file torv_ms giflib_ms ratio peak_KiB notes
-for name in noise photo anim640; do
+# Wall time in ms of a peer's decoder process, measured the same way: peer_wall COMMAND...
+peer_wall() {
+  local start end
+  start="$(date +%s%N)"
+  "${pin[@]}" "$@" >/dev/null 2>&1 || true
+  end="$(date +%s%N)"
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", (b - a) / 1e6 }'
+}
+
+# giflib_ms is giflib's own decode time (as the first goals were set); giflib_run and wuffs_run
+# are their whole processes, like torv's run, and the ratios /run and /wuffs are against those.
+cd "$work"
+printf '%-13s %8s %9s %6s %10s %6s %9s %6s %8s %s\n' file torv_ms giflib_ms ratio giflib_run \
+  /run wuffs_run /wuffs peak_KiB notes
+for name in noise photo anim640 solid stripes twotone noise1m grad1m noise025 grad025 dot; do
   : >"$work/torv_ms"
   : >"$work/giflib_ms"
+  : >"$work/giflib_run"
+  : >"$work/wuffs_run"
   for _ in $(seq "$runs"); do
     torv_wall "$name" >>"$work/torv_ms"
-    read -r _ giflib_ms _ checksum < <("$work/giflib_decode" 1 "$work/$name.gif")
+    [ -z "$wuffs" ] || peer_wall "$wuffs" "$work/$name.gif" 1 >>"$work/wuffs_run"
+    peer_wall "$work/giflib_decode" 1 "$work/$name.gif" >>"$work/giflib_run"
+    read -r _ giflib_ms _ checksum < <("${pin[@]}" "$work/giflib_decode" 1 "$work/$name.gif")
     echo "$giflib_ms" >>"$work/giflib_ms"
   done
   read -r _ _ _ peak code < <(torv_run "$name")
   torv_ms="$(median <"$work/torv_ms")"
   giflib_ms="$(median <"$work/giflib_ms")"
+  giflib_run="$(median <"$work/giflib_run")"
+  wuffs_run="-"
+  wuffs_ratio="-"
+  if [ -n "$wuffs" ]; then
+    wuffs_run="$(median <"$work/wuffs_run")"
+    wuffs_ratio="$(awk -v a="$torv_ms" -v b="$wuffs_run" 'BEGIN { printf "%.3f", a / b }')"
+  fi
   made="$(awk -v f="$name.gif" '$1 == f { print $2 }' "$work/made")"
   notes="exit $code"
   [ "$checksum" = "$made" ] || notes="$notes; giflib pixels DIFFER from the made ones"
   ratio="$(awk -v a="$torv_ms" -v b="$giflib_ms" 'BEGIN { printf "%.3f", a / b }')"
-  printf '%-12s %10s %10s %7s %9s %s\n' "$name.gif" "$torv_ms" "$giflib_ms" "$ratio" "$peak" \
-    "$notes"
+  run_ratio="$(awk -v a="$torv_ms" -v b="$giflib_run" 'BEGIN { printf "%.3f", a / b }')"
+  printf '%-13s %8s %9s %6s %10s %6s %9s %6s %8s %s\n' "$name.gif" "$torv_ms" "$giflib_ms" \
+    "$ratio" "$giflib_run" "$run_ratio" "$wuffs_run" "$wuffs_ratio" "$peak" "$notes"
+done
+
+# The long inputs: one whole run each.
+for name in zerowide delays; do
+  read -r _ _ _ peak code < <(torv_run "$name")
+  echo "long input $name.gif: whole run $(torv_wall "$name") ms, peak $peak KiB, exit $code"
 done
 
 # Start-up to the first snapshot: the whole run's processor time over a 640 x 480 still, taken

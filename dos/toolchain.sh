@@ -7,10 +7,11 @@
 
 dos_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# TORV_DOS marks the build for the sources that choose a smaller layout for the data segment.
 dos_cxxflags=(-std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -nostdlib
   -fno-pic -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables
   -fno-threadsafe-statics -fno-use-cxa-atexit -fno-common -ffunction-sections -fdata-sections
-  -fstack-usage -Wall -Wextra -Werror -I"$dos_root")
+  -fstack-usage -Wall -Wextra -Werror -I"$dos_root" -DTORV_DOS=1)
 
 dos_check_toolchain() {
   if ! echo '#include <array>' | g++ -std=c++20 -m16 -x c++ -fsyntax-only - 2>/dev/null; then

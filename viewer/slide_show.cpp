@@ -121,6 +121,13 @@ void WaitDelay(runtime::Runtime& rt, ViewerState& v, int32_t delay_cs) {
   while (ticks >= 0) {
     v.KEY = static_cast<int16_t>(runtime::ReadKey(rt, kConsoleUnit));
     if (v.KEY >= 0) return;
+    // No key. Where none can come before the wait's last poll (redirected input has ended, and
+    // the console has no source of keys), the emulated PC's virtual clock takes the ticks up to
+    // it at once, since the polls between would all find none; elsewhere nothing is skipped.
+    if (ticks > 1 && v.tick_seen) {
+      const uint16_t reads = ticks < 0xFFFF ? static_cast<uint16_t>(ticks) : uint16_t{0xFFFF};
+      ticks -= platform::SkipIdleTicks(rt.pc, reads);
+    }
     WaitTimerTick(rt, v);
     --ticks;
   }

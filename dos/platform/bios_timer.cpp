@@ -21,4 +21,7 @@ uint32_t ReadTickCount(Machine&) {
   return static_cast<uint32_t>(high) << 16 | low;
 }
 
+// The real clock moves on by itself.
+uint16_t SkipIdleTicks(Machine&, uint16_t) { return 0; }
+
 }  // namespace platform

@@ -14,7 +14,9 @@ namespace {
 void Program(platform::Machine& pc) {
   auto rt = std::make_unique<runtime::Runtime>(pc);
   auto g = std::make_unique<graphics::Graphics>(*rt);
-  auto v = std::make_unique<viewer::ViewerState>();
+  // Default-initialised, not value-initialised: the decoder's history is left as the host gave
+  // it (untouched pages) instead of cleared at every start.
+  std::unique_ptr<viewer::ViewerState> v(new viewer::ViewerState);
   viewer::ViewerMain(*rt, *g, *v);
 }
 

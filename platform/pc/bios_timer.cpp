@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "platform/pc/bios_timer_state.h"
+#include "platform/pc/keyboard_state.h"
 #include "platform/display/display.h"
 #include "platform/pc/machine.h"
 
@@ -104,6 +105,18 @@ uint32_t ReadTickCount(Machine& pc) {
   t.has_last_read = true;
   Store(pc, count);
   return count;
+}
+
+uint16_t SkipIdleTicks(Machine& pc, uint16_t ticks) {
+  TimerState& t = pc.timer;
+  // Only straight after a read (the count still the one it gave): the next read would make one
+  // tick, and the skip makes it give the count ticks such reads would reach.
+  if (pc.config.clock != ClockKind::kVirtual || ticks < 2 || !t.has_last_read ||
+      t.base_count != t.last_read || ConsoleCanDeliverKeys(pc)) {
+    return 0;
+  }
+  t.base_count += ticks;
+  return static_cast<uint16_t>(ticks - 1);
 }
 
 void RefreshTickCount(Machine& pc) { Store(pc, CurrentCount(pc, MonotonicNs())); }

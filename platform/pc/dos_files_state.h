@@ -52,11 +52,13 @@ struct ReadAheadBlock {
   int64_t start = 0;   // file offset of data[0], a multiple of kReadAheadBlockBytes
   uint32_t valid = 0;  // bytes of data read from the file
   uint32_t last_use = 0;
-  std::array<uint8_t, kReadAheadBlockBytes> data{};
+  // Only the valid bytes are ever read: left uninitialised, the blocks' pages cost nothing until
+  // a file is read.
+  std::array<uint8_t, kReadAheadBlockBytes> data;
 };
 
 struct ReadAheadCache {
-  std::array<ReadAheadBlock, kReadAheadBlocks> blocks{};
+  std::array<ReadAheadBlock, kReadAheadBlocks> blocks;
   uint32_t use_clock = 0;
   uint32_t fills = 0;  // preads that filled or topped up a block, for tests and measurements
 };

@@ -109,6 +109,18 @@ std::string DosFormOfGiven(std::string_view given) {
 // the component cut to 8.3.
 bool LookUp(Machine& pc, const std::string& host_dir, std::string_view component,
             std::string* host_name) {
+  // A DOS name handed out in this directory whose host entry is still there is the one a fresh
+  // listing would find first (names handed out stay with their entries): no listing is needed.
+  if (!HasWildcard(component)) {
+    if (const DirectoryNames* names = NamesOf(pc, host_dir)) {
+      const auto it = names->host_of_dos.find(UpperAscii(component));
+      struct stat st {};
+      if (it != names->host_of_dos.end() && StatAt(host_dir, it->second, &st)) {
+        *host_name = it->second;
+        return true;
+      }
+    }
+  }
   std::vector<DosDirName> entries;
   int error_number = 0;
   if (!ListDosNames(pc, host_dir, &entries, &error_number)) {
@@ -151,11 +163,45 @@ bool LookUp(Machine& pc, const std::string& host_dir, std::string_view component
   return false;
 }
 
-// The DOS name of one host entry, from the names already handed out or a fresh listing.
+// Whether host_dir holds another entry that sorts before host_name and is the same name in
+// another case: that entry would take the plain DOS name first. False when it cannot be read
+// (the full listing then decides).
+bool HasCaseTwinBefore(const std::string& host_dir, const std::string& host_name,
+                       const std::string& upper, bool* readable) {
+  *readable = false;
+  DIR* dir = opendir(host_dir.c_str());
+  if (dir == nullptr) return false;
+  bool twin = false;
+  errno = 0;
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name < host_name && std::strlen(e->d_name) == upper.size() &&
+        UpperAscii(e->d_name) == upper) {
+      twin = true;
+      break;
+    }
+  }
+  *readable = errno == 0;
+  closedir(dir);
+  return twin;
+}
+
+// The DOS name of one host entry, from the names already handed out or a fresh listing. A valid
+// 8.3 name whose upper-case form nobody holds and no entry before it shares takes that form, as
+// the listing would give it, without handing out aliases to the rest of the directory.
 std::string DosNameOf(Machine& pc, const std::string& host_dir, const std::string& host_name) {
   if (DirectoryNames* names = NamesOf(pc, host_dir)) {
     auto it = names->dos_of_host.find(host_name);
     if (it != names->dos_of_host.end()) return it->second;
+    if (IsValid83(host_name)) {
+      std::string upper = UpperAscii(host_name);
+      bool readable = false;
+      if (names->host_of_dos.count(upper) == 0 &&
+          !HasCaseTwinBefore(host_dir, host_name, upper, &readable) && readable) {
+        names->dos_of_host[host_name] = upper;
+        names->host_of_dos[upper] = host_name;
+        return upper;
+      }
+    }
     std::vector<DosDirName> entries;
     int error_number = 0;
     if (ListDosNames(pc, host_dir, &entries, &error_number)) {

@@ -49,9 +49,10 @@ void AfterWrite(Machine& pc, uint32_t linear, uint32_t count) {
 }
 
 // Calls part(host, n) for the consecutive parts of [linear, linear + count) that lie in the image
-// or in the aperture of the mode in effect; true when some part was video memory.
+// or in the aperture of the mode in effect; true when some part was video memory, which a write
+// marks as written.
 template <typename Part>
-bool ForEachPart(Machine& pc, uint32_t linear, uint32_t count, Part part) {
+bool ForEachPart(Machine& pc, uint32_t linear, uint32_t count, bool write, Part part) {
   bool video = false;
   while (count > 0) {
     uint32_t n = count;
@@ -60,6 +61,7 @@ bool ForEachPart(Machine& pc, uint32_t linear, uint32_t count, Part part) {
       const uint32_t end = pc.adapter.aperture_end;
       if (linear + n > end) n = end - linear;
       video = true;
+      if (write) MarkVideoWritten(pc, host, n);
     } else {
       host = pc.memory.image.get() + linear;
       const uint32_t begin = pc.adapter.aperture_begin;
@@ -135,7 +137,7 @@ void CopyFromReal(Machine& pc, void* destination, uint16_t segment, uint16_t off
     }
     BeforeRead(pc, linear, n);
     uint32_t at = done;
-    ForEachPart(pc, linear, n, [&](const uint8_t* host, uint32_t part) {
+    ForEachPart(pc, linear, n, false, [&](const uint8_t* host, uint32_t part) {
       std::memcpy(out + at, host, part);
       at += part;
     });
@@ -152,7 +154,7 @@ void CopyToReal(Machine& pc, uint16_t segment, uint16_t offset, const void* sour
     }
     BeforeWrite(pc, linear, n);
     uint32_t at = done;
-    const bool video = ForEachPart(pc, linear, n, [&](uint8_t* host, uint32_t part) {
+    const bool video = ForEachPart(pc, linear, n, true, [&](uint8_t* host, uint32_t part) {
       std::memcpy(host, in + at, part);
       at += part;
     });
@@ -169,7 +171,7 @@ void FillReal(Machine& pc, uint16_t segment, uint16_t offset, uint8_t value, uin
     }
     BeforeWrite(pc, linear, n);
     const bool video = ForEachPart(
-        pc, linear, n, [&](uint8_t* host, uint32_t part) { std::memset(host, value, part); });
+        pc, linear, n, true, [&](uint8_t* host, uint32_t part) { std::memset(host, value, part); });
     if (video) MarkScreenChanged(pc);
     AfterWrite(pc, linear, n);
   });
@@ -185,6 +187,7 @@ uint8_t* RealPointer(Machine& pc, uint32_t linear, uint32_t count) {
   if (linear >= kAdapterLinearLow && linear < kAdapterLinearHigh) {
     if (uint8_t* host = ApertureBytes(pc, linear)) {
       MarkScreenChanged(pc);
+      MarkVideoWritten(pc, host, kWindowApertureBytes);
       return host;
     }
   }

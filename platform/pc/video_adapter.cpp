@@ -91,10 +91,6 @@ void UpdateAperture(Machine& pc) {
   const uint32_t start =
       a.layout.windowed ? a.window_position[0] * a.granularity_bytes : 0;
   a.aperture_host = a.memory.get() + start;
-  // A pointer into the aperture may reach 64 KiB beyond its last byte (RealPointer).
-  const uint32_t reach = start + a.layout.aperture_bytes + kWindowApertureBytes;
-  const uint32_t total = a.memory_bytes + kVideoScratchBytes;
-  a.written_end = std::max(a.written_end, std::min(reach, total));
   a.aperture_begin = a.layout.aperture_linear;
   a.aperture_end = a.layout.aperture_linear + a.layout.aperture_bytes;
 }
@@ -241,10 +237,14 @@ void SetAdapterLayout(Machine& pc, const ScreenLayout& layout, bool keep_memory)
     std::memset(a.memory.get(), 0, a.written_end);
     a.written_end = 0;
     if (layout.format == PixelFormat::kText) {
-      for (uint32_t i = 0; i < kTextBufferBytes; i += 2) {
-        a.memory[i] = ' ';
-        a.memory[i + 1] = 0x07;
+      // One blank cell, then the cells so far copied after themselves.
+      uint8_t* cells = a.memory.get();
+      cells[0] = ' ';
+      cells[1] = 0x07;
+      for (uint32_t done = 2; done < kTextBufferBytes; done *= 2) {
+        std::memcpy(cells + done, cells, std::min(done, kTextBufferBytes - done));
       }
+      a.written_end = kTextBufferBytes;
     }
   }
   a.dac = DefaultDac();
@@ -284,6 +284,13 @@ uint8_t* ApertureBytes(Machine& pc, uint32_t linear) {
   const VideoAdapterState& a = pc.adapter;
   if (linear < a.aperture_begin || linear >= a.aperture_end) return nullptr;
   return a.aperture_host + (linear - a.aperture_begin);
+}
+
+void MarkVideoWritten(Machine& pc, const uint8_t* host, uint32_t count) {
+  VideoAdapterState& a = pc.adapter;
+  const uint32_t total = a.memory_bytes + kVideoScratchBytes;
+  const uint32_t end = static_cast<uint32_t>(host - a.memory.get()) + count;
+  a.written_end = std::max(a.written_end, std::min(end, total));
 }
 
 void MarkScreenChanged(Machine& pc) { ++pc.adapter.generation; }

@@ -115,6 +115,12 @@ uint32_t VideoMemoryBytes(const Machine& pc);
 // allocation: a run past the end of video memory lands in scratch bytes no display shows.
 uint8_t* ApertureBytes(Machine& pc, uint32_t linear);
 
+// count bytes from host (a pointer ApertureBytes gave) have been written, or may be: the next
+// mode set clears video memory up to there. Writes through the real-memory primitives and the
+// pointers RealPointer hands out (any 64 KiB from them) are marked; video memory comes zeroed,
+// so the first mode set clears only what was written before it.
+void MarkVideoWritten(Machine& pc, const uint8_t* host, uint32_t count);
+
 // Screen changes: a counter that grows at every change (a write through an aperture, a pointer
 // into one handed out, a DAC load, a mode set). Displays and snapshots remember the value they
 // last showed.

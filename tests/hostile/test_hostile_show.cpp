@@ -1,8 +1,9 @@
 // Hostile entries and names against the whole show of the real binary, headless with virtual
 // time and no keys: what stands where a picture is expected (a directory, a FIFO, a dangling
-// link, a file whose every read fails, one beyond 32 MiB, one without read permission) and
-// names of every length the command line carries. Each ends with the exit code and the bytes a
-// user would see, and none hangs.
+// link, a file whose every read fails, one beyond 32 MiB, one without read permission), names of
+// every length the command line carries, and small files that would run long if the viewer spent
+// time on what nobody sees. Each ends with the exit code and the bytes a user would see, and
+// none hangs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_screen.h"
 #include "tests/support/harness.h"
+#include "tests/support/long_inputs.h"
 
 namespace {
 
+using torv_test::ReadFile;
 using torv_test::ReadSample;
 using torv_test::RunOptions;
 using torv_test::RunResult;
@@ -134,6 +138,55 @@ TEST(HostileShow, DeepPathsUpToTheNameField) {
     EXPECT_EQ(r.exit_code, 0) << dos.size() + 3 << " characters: have exit " << r.exit_code;
     EXPECT_EQ(r.err, want_err) << dos.size() + 3 << " characters: have err \""
                                << Visible(r.err) << "\", want \"" << Visible(want_err) << "\"";
+  }
+}
+
+// Inputs of a few MB that once ran for minutes, each against a short one that must show the
+// same: an image 0 pixels wide whose codes fill the table and repeat its 4,091-byte string (no
+// string of it is expanded now), and 10,000 frames of the longest delay in virtual time (the
+// clock takes the ticks of a wait that no key can end at once). The snapshots, the exit code
+// and both outputs are those of the short input.
+TEST(HostileShow, LongInputsShowWhatTheirShortTwinsShow) {
+  struct Case {
+    const char* name;
+    std::string long_input;
+    std::string short_twin;
+    bool snapshots;
+  };
+  const Case cases[] = {
+      {"4.7 MB of code 4095 in an image 0 wide", torv_test::ZeroWidthFullTable(4700000),
+       torv_test::ZeroWidthFullTable(0), true},
+      {"20 frames of delay 65535", torv_test::LongDelays(20, 65535),
+       torv_test::LongDelays(20, 1), true},
+      {"10,000 frames of delay 65535", torv_test::LongDelays(10000, 65535),
+       torv_test::LongDelays(10000, 1), false},
+  };
+  for (const Case& c : cases) {
+    RunResult results[2];
+    std::vector<std::string> shots[2];
+    for (int i = 0; i < 2; ++i) {
+      TempDir dir;
+      TempDir shot_dir;
+      dir.Write("X.GIF", i == 0 ? c.long_input : c.short_twin);
+      dir.Write("NOSPLASH.STN", "");
+      RunOptions options;
+      options.cwd = dir.path();
+      options.env = {{"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}};
+      if (c.snapshots) options.env.emplace_back("TORV_SNAPSHOT", shot_dir.path());
+      results[i] = RunTorv({"X", "0"}, options);
+      for (const std::string& file : torv_test::SnapshotFiles(shot_dir.path())) {
+        shots[i].push_back(ReadFile(file));
+      }
+    }
+    EXPECT_EQ(results[0].exit_code, 0) << c.name;
+    EXPECT_EQ(results[0].exit_code, results[1].exit_code) << c.name;
+    EXPECT_EQ(results[0].out, results[1].out) << c.name << ": have out \""
+                                              << Visible(results[0].out) << "\"";
+    EXPECT_EQ(results[0].err, results[1].err) << c.name << ": have err \""
+                                              << Visible(results[0].err) << "\"";
+    EXPECT_FALSE(c.snapshots && shots[0].empty()) << c.name << ": no snapshot";
+    EXPECT_TRUE(shots[0] == shots[1]) << c.name << ": the snapshots differ (" << shots[0].size()
+                                      << " against " << shots[1].size() << ")";
   }
 }
 

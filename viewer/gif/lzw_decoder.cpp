@@ -18,6 +18,9 @@ constexpr uint16_t kTableFull = kDictionaryEntries;
 constexpr uint16_t kWidestMask = kDictionaryEntries - 1;
 // The window of the common read: three bytes hold any code of up to 12 bits at bit offset 0-7.
 constexpr uint16_t kWindowBytes = 3;
+// The common read takes the code stream a 64-bit word at a time into a bit buffer.
+constexpr uint16_t kWordBytes = 8;
+constexpr uint32_t kBufferBits = 64;
 constexpr uint8_t kBitsPerByte = 8;
 // Strings up to this length are expanded in a fixed number of steps.
 constexpr uint32_t kShortString = 2;
@@ -54,6 +57,11 @@ struct RowOrder {
   // The picture is complete: the row lies beyond the image and no pass follows.
   bool finished = false;
 };
+
+// What the next code is: one that stands for a string (a root, an entry, or the next code),
+// the end of the image data (the end code, or the data's end first), or bad data (a code
+// beyond the next code).
+enum CodeStep : uint8_t { kString, kEnd, kBad };
 
 struct CodeStream;
 
@@ -93,12 +101,13 @@ class Decoder {
     return low | static_cast<uint32_t>(p[2]) << 16;
   }
 
-  // The last bit position a code may end at to be read by the common path: inside the current
-  // sub-block, and early enough that its three-byte window lies before the data's end (a code
-  // ending at or before bit 8 * (end - 2) starts in a byte at most end - 3).
-  uint32_t FastEnd(const BitPosition& b) const {
-    const uint32_t window_end = data_end_ >= 2 ? kBitsPerByte * (data_end_ - 2) : 0;
-    return b.block_end < window_end ? b.block_end : window_end;
+  // Eight bytes from pos as a little-endian word, all inside the current sub-block (so before
+  // the data's end).
+  uint64_t Word(uint32_t pos) {
+    const uint8_t* p = runtime::VMREF(rt_, PictureAddress(pos), kWordBytes);
+    uint64_t word = 0;
+    for (uint32_t i = 0; i < kWordBytes; ++i) word |= static_cast<uint64_t>(p[i]) << (8 * i);
+    return word;
   }
 
   // The size byte at b.bit opens the next sub-block. False when the image data has ended: a size
@@ -193,10 +202,11 @@ class Decoder {
   // The row in ROW_BUFFER is complete: drawn when visible, then the next row of the pass, or the
   // first row of the next pass that starts inside the image, and whether the picture is then
   // complete.
-  void RowDone(RowOrder& rows) {
+  void RowDone(RowOrder& rows) { RowDone(rows, row_buffer_); }
+  void RowDone(RowOrder& rows, const uint8_t* pixels) {
     if (rows.row < show_height_) {
       graphics::PutByteRow(g_, v_.FRAME_LEFT, static_cast<uint16_t>(v_.FRAME_TOP + rows.row),
-                           row_buffer_, static_cast<uint16_t>(show_width_));
+                           pixels, static_cast<uint16_t>(show_width_));
     }
     rows.row += rows.step;
     while (rows.row >= pic_height_ && rows.pass_start != 0) {
@@ -246,6 +256,38 @@ class Decoder {
     return column;
   }
 
+#if !defined(TORV_DOS)
+  // The rows the last string completed: the history's pixels now reach end, at or past row_end
+  // (where the current row ends in it). Each is drawn from where it starts and row_end moves on
+  // a row, until end lies inside a row again or the picture is complete (the rest of the string
+  // is then dropped, and row_end put a row past end, so that the column is 0).
+  [[gnu::noinline]] void HistoryRowsDone(RowOrder& rows, uint32_t end, uint32_t& row_end) {
+    const uint8_t* history = d_.history.data();
+    while (end >= row_end && !rows.finished) {
+      RowDone(rows, history + row_end - pic_width_);
+      row_end += pic_width_;
+    }
+    if (rows.finished) row_end = end + pic_width_;
+  }
+
+  // The history is full: the bytes from keep_from on (the current row, and the last string
+  // when it began before it) move to its start, offsets are moved with them, and the places of
+  // strings before keep_from are forgotten. Returns how far everything moved.
+  [[gnu::noinline]] uint32_t MoveHistory(uint32_t keep_from, uint32_t end) {
+    uint8_t* history = d_.history.data();
+    std::memmove(history, history + keep_from, end - keep_from);
+    for (uint32_t& at : d_.written_at) at = at > keep_from ? at - keep_from : 0;
+    return keep_from;
+  }
+
+  // Decodes while the picture has rows on the screen, with the history: as the loop of Run
+  // without it, but every string written at the end of the history (copied from where it, or
+  // for the next code the string before it, was written when that is known, else walked) and
+  // rows drawn from there. Stops as that loop does, with the same values in its references.
+  void DecodeShownRows(CodeStream& in, LzwEntry& pending, RowOrder& rows, uint32_t& column,
+                       uint32_t& code, CodeStep& step, bool& finished);
+#endif
+
   runtime::Runtime& rt_;
   graphics::Graphics& g_;
   ViewerState& v_;
@@ -267,27 +309,73 @@ struct CodeStream {
     Reset();
   }
 
-  // The next code, or false when the image data ended first.
+  // The next code, or false when the image data ended first. The common case takes the code
+  // from the buffer, refilled with a word of the current sub-block when it holds too few bits:
+  // the bytes loaded past the whole ones taken are the very bytes the next refill takes, at the
+  // same bit positions, so or-ing them in again changes nothing. Near the sub-block's end the
+  // buffer takes its last bytes one by one; a code that runs past it goes to the decoder's edge
+  // path.
   bool Read(uint32_t& code) {
-    // The common case: a whole code inside the current sub-block, with its three-byte window
-    // before the data's end.
-    if (at.bit + width <= fast_end) [[likely]] {
-      code = (decoder.FullWindow(at.bit / kBitsPerByte) >> (at.bit % kBitsPerByte)) & mask;
-      at.bit += width;
-      return true;
+    if (count < width) [[unlikely]] {
+      const uint32_t block_end_byte = block_end / kBitsPerByte;
+      if (next_byte + kWordBytes <= block_end_byte) [[likely]] {
+        bits |= decoder.Word(next_byte) << count;
+        const uint32_t taken = (kBufferBits - 1 - count) / kBitsPerByte;
+        next_byte += taken;
+        count += kBitsPerByte * taken;
+      } else {
+        bits &= (uint64_t{1} << count) - 1;
+        while (next_byte < block_end_byte && count + kBitsPerByte <= kBufferBits) {
+          bits |= static_cast<uint64_t>(decoder.Byte(next_byte)) << count;
+          ++next_byte;
+          count += kBitsPerByte;
+        }
+        if (count < width) {
+          const CodeRead r = decoder.ReadCodeAtEdge(At(), width, mask);
+          Seek(r.at);
+          code = r.code;
+          return r.ok;
+        }
+      }
     }
-    const CodeRead r = decoder.ReadCodeAtEdge(at, width, mask);
-    at = r.at;
-    fast_end = decoder.FastEnd(at);
-    code = r.code;
-    return r.ok;
+    code = static_cast<uint32_t>(bits) & mask;
+    bits >>= width;
+    count -= width;
+    return true;
+  }
+
+  // The registers of a copy that read on from this stream.
+  void TakeRegisters(const CodeStream& copy) {
+    bits = copy.bits;
+    count = copy.count;
+    next_byte = copy.next_byte;
+    block_end = copy.block_end;
+    width = copy.width;
+    mask = copy.mask;
+    next = copy.next;
+  }
+
+  // Where the next unread bit is.
+  BitPosition At() const { return BitPosition{kBitsPerByte * next_byte - count, block_end}; }
+
+  // Reading starts at b: the unread rest of its byte goes into the buffer.
+  void Seek(const BitPosition& b) {
+    block_end = b.block_end;
+    next_byte = b.bit / kBitsPerByte;
+    const uint32_t offset = b.bit % kBitsPerByte;
+    bits = 0;
+    count = 0;
+    if (offset != 0) {
+      bits = decoder.Byte(next_byte) >> offset;
+      count = kBitsPerByte - offset;
+      ++next_byte;
+    }
   }
 
   // What the next code is: one that stands for a string (a root, an entry, or the next code),
   // the end of the image data (the end code, or the data's end first), or bad data (a code
   // beyond the next code). Clear codes before it are followed.
-  enum Step : uint8_t { kString, kEnd, kBad };
-  Step Next(uint32_t& code) {
+  CodeStep Next(uint32_t& code) {
     for (;;) {
       if (!Read(code)) return kEnd;
       // The clear and end codes in one test: they are the two codes from the clear code on.
@@ -324,12 +412,110 @@ struct CodeStream {
   Decoder& decoder;
   const uint32_t reset_width;
   const uint32_t end_code;
-  BitPosition at;
-  uint32_t fast_end = 0;  // FastEnd(at), kept as at changes
+  // The buffer: its low count bits are the stream's next unread bits, which go on at the byte
+  // next_byte; block_end is where the current sub-block's data ends, in bits from the file's
+  // start (as in BitPosition).
+  uint64_t bits = 0;
+  uint32_t count = 0;
+  uint32_t next_byte = 0;
+  uint32_t block_end = 0;
   uint32_t width = 0;
   uint32_t mask = 0;
   uint32_t next = 0;     // the entry the next code makes
 };
+
+#if !defined(TORV_DOS)
+// Copies length bytes (1 to 4,096) of the history from from to to (from before to, the two
+// runs possibly adjacent): a short string as one piece of 16 bytes, read whole before it is
+// written. The bytes it writes past the string's end lie where the strings that follow are
+// written before anything reads there, and the history has the piece's room after its end.
+inline void CopyString(uint8_t* to, const uint8_t* from, uint32_t length) {
+  if (length <= kCopyPieceBytes) {
+    uint8_t piece[kCopyPieceBytes];
+    std::memcpy(piece, from, kCopyPieceBytes);
+    std::memcpy(to, piece, kCopyPieceBytes);
+  } else {
+    std::memmove(to, from, length);
+  }
+}
+
+void Decoder::DecodeShownRows(CodeStream& in_ref, LzwEntry& pending_ref, RowOrder& rows,
+                              uint32_t& column_ref, uint32_t& code_ref, CodeStep& step_ref,
+                              bool& finished_ref) {
+  constexpr LzwEntry kEntryFrontBits = ~kEntryLastBits;
+  LzwEntry* const dict = dict_;
+  uint8_t* const history = d_.history.data();
+  uint32_t* const written_at = d_.written_at.data();
+  const uint32_t pic_width = pic_width_;
+  // The stream's registers in a copy of its own, which no call reaches, so that they stay in
+  // registers; the caller's record gets them back at the end.
+  CodeStream in = in_ref;
+  const uint32_t end_code = in.end_code;
+  LzwEntry pending = pending_ref;
+  const uint32_t column = column_ref;
+  uint32_t code = 0;
+  CodeStep step = kString;
+  // The end of the history's pixels, where the current row ends in it (the column is
+  // end - (row_end - width)), and where the last string was written (the first code after a
+  // reset is never the next code, so every code that is finds the string before it there).
+  uint32_t end = column;
+  uint32_t row_end = pic_width;
+  uint32_t previous_at = 0;
+  for (;;) {
+    step = in.Next(code);
+    if (step != kString) [[unlikely]] break;
+    const uint32_t next = in.next;
+    const LzwEntry entry = code == next ? pending : dict[code];
+    const uint32_t length = EntryLength(entry);
+    if (length - 1 >= kOutputStackBytes) [[unlikely]] {
+      step = kBad;
+      break;
+    }
+    uint8_t* const out = history + end;
+    LzwEntry first;
+    if (code == next) {
+      // The previous string and its own first byte; the previous string ends where this one
+      // begins.
+      CopyString(out, history + previous_at, length - 1);
+      out[length - 1] = EntryLast(entry);
+      first = entry & kEntryLastBits;
+    } else if (length > kShortString && written_at[code] != 0) {
+      CopyString(out, history + written_at[code] - 1, length);
+      first = out[0];
+    } else {
+      first = Expand(dict, entry, length, out);
+    }
+    // This string is now here, and the entry made (the previous string and this one's first
+    // byte) where the previous string begins. The entry's slot is the one MakeEntry stores in.
+    if (length > kShortString) written_at[code] = end + 1;
+    written_at[next < kDictionaryEntries ? next : end_code] = previous_at + 1;
+    in.MakeEntry(dict, (pending & kEntryFrontBits) | first);
+    pending = MakeLzwEntry(code, length + 1, 0) | first;
+    previous_at = end;
+    end += length;
+    if (end < row_end) [[likely]] continue;
+    HistoryRowsDone(rows, end, row_end);
+    if (rows.finished) break;
+    // Every string of the row to come starts before its end and holds at most 4,096 bytes: the
+    // history has room for them when that end lies within its size.
+    if (row_end > kHistoryBytes) [[unlikely]] {
+      const uint32_t row_start = row_end - pic_width;
+      const uint32_t moved = MoveHistory(row_start < previous_at ? row_start : previous_at, end);
+      end -= moved;
+      row_end -= moved;
+      previous_at -= moved;
+    }
+    // Below the screen's last row in the last pass no pixel is shown any more.
+    if (rows.pass_start == 0 && rows.row >= show_height_) break;
+  }
+  in_ref.TakeRegisters(in);
+  pending_ref = pending;
+  column_ref = end - (row_end - pic_width);
+  code_ref = code;
+  step_ref = step;
+  finished_ref = rows.finished;
+}
+#endif
 
 ImageEnd Decoder::Run(bool interlaced) {
   // Set-up.
@@ -347,8 +533,7 @@ ImageEnd Decoder::Run(bool interlaced) {
   }
 
   CodeStream in(*this, m + 1u, end_code);
-  in.at.bit = kBitsPerByte * v_.FILE_POS;
-  in.at.block_end = in.at.bit;
+  in.Seek(BitPosition{kBitsPerByte * v_.FILE_POS, kBitsPerByte * v_.FILE_POS});
   // The entry the next code makes: the previous code as prefix, its length + 1, and in bits
   // 0-7, where an entry keeps its last byte, the previous string's first byte, which is the
   // last byte of the entry when the next code is that entry itself; the first byte of the string
@@ -365,6 +550,9 @@ ImageEnd Decoder::Run(bool interlaced) {
   uint8_t* const stack = d_.stack.data();
   uint8_t* const row_buffer = row_buffer_;
   const uint32_t pic_width = pic_width_;
+  // Where the last string expanded was written: the first code after a reset is never the next
+  // code, so every code that is finds the string before it here.
+  const uint8_t* previous_out = stack;
   uint32_t column = 0;
   // The visible columns of the current row, and the column at which a string needs more than the
   // common path: the end of the visible columns while the column is inside them, else the row's
@@ -374,13 +562,20 @@ ImageEnd Decoder::Run(bool interlaced) {
 
   ImageEnd result = ImageEnd::kFinished;
   uint32_t code = 0;
-  CodeStream::Step step = CodeStream::kString;
-  // Decoding while the picture has rows on the screen to fill.
+  CodeStep step = kString;
+  // Decoding while the picture has rows on the screen to fill: none when no column of it is
+  // visible (an image 0 wide, or one that starts right of the mode) or no row (0 high, or below
+  // the mode).
   bool finished = rows.finished;
-  bool shown_rows_left = !finished;
+  const bool anything_shown = show_width_ != 0 && show_height_ != 0;
+  bool shown_rows_left = !finished && anything_shown;
+#if !defined(TORV_DOS)
+  if (shown_rows_left) DecodeShownRows(in, pending, rows, column, code, step, finished);
+  shown_rows_left = false;
+#endif
   while (shown_rows_left) {
     step = in.Next(code);
-    if (step != CodeStream::kString) [[unlikely]] break;
+    if (step != kString) [[unlikely]] break;
     const uint32_t next = in.next;
     // The new entry is the previous string and the first byte of this one. A code equal to the
     // next code is that entry, whose last byte is the previous string's own first byte: it is
@@ -391,14 +586,25 @@ ImageEnd Decoder::Run(bool interlaced) {
     // inside the stack and ROW_BUFFER.
     const uint32_t length = EntryLength(entry);
     if (length - 1 >= kOutputStackBytes) [[unlikely]] {
-      step = CodeStream::kBad;
+      step = kBad;
       break;
     }
     // The common case: the whole string is visible in the current row, so it is written
     // straight into ROW_BUFFER; otherwise it is built in the stack.
     const uint32_t end_column = column + length;
-    const LzwEntry first =
-        Expand(dict, entry, length, end_column <= visible ? row_buffer + column : stack);
+    uint8_t* const out = end_column <= visible ? row_buffer + column : stack;
+    LzwEntry first;
+    if (code == next && length > kShortString) {
+      // The previous string and its own first byte: the previous string's bytes are still where
+      // they were written (in ROW_BUFFER or the stack; nothing is written between two codes), so
+      // they are copied rather than walked. The two places may overlap when a row began.
+      std::memmove(out, previous_out, length - 1);
+      out[length - 1] = EntryLast(entry);
+      first = entry & kEntryLastBits;
+    } else {
+      first = Expand(dict, entry, length, out);
+    }
+    previous_out = out;
     in.MakeEntry(dict, (pending & kEntryFrontBits) | first);
     pending = MakeLzwEntry(code, length + 1, 0) | first;
     if (end_column < limit) [[likely]] {
@@ -410,15 +616,16 @@ ImageEnd Decoder::Run(bool interlaced) {
     visible = VisibleColumns(rows);
     limit = column < visible ? visible : pic_width;
     // Below the screen's last row in the last pass no pixel is shown any more.
-    shown_rows_left = !finished && (rows.pass_start != 0 || rows.row < show_height_ || pic_width == 0);
+    shown_rows_left = !finished && (rows.pass_start != 0 || rows.row < show_height_);
   }
-  // The rest of the picture lies below the screen: each string's length still moves the column
-  // and the rows, and each code still makes its entry, but no byte is expanded. An entry's last
-  // byte then is that of the previous string's first pixel or of none: it belongs to a string
-  // that only these rows use, as the table is new for every image.
-  while (!finished && step == CodeStream::kString) {
+  // The rest of the picture lies below the screen, or none of it on it: each string's length
+  // still moves the column and the rows, and each code still makes its entry, but no byte is
+  // expanded. An entry's last byte then is that of the previous string's first pixel or of none:
+  // it belongs to a string that only these rows use, as the table is new for every image. An
+  // image 0 wide never moves its rows: its codes only make entries up to the end of its data.
+  while (!finished && step == kString) {
     step = in.Next(code);
-    if (step != CodeStream::kString) [[unlikely]] break;
+    if (step != kString) [[unlikely]] break;
     const uint32_t next = in.next;
     const LzwEntry entry = code == next ? pending : dict[code];
     const uint32_t length = EntryLength(entry);
@@ -426,6 +633,10 @@ ImageEnd Decoder::Run(bool interlaced) {
     pending = MakeLzwEntry(code, length + 1, 0);
     column += length;
     while (column >= pic_width) [[unlikely]] {
+      if (pic_width == 0) {
+        column = 0;
+        break;
+      }
       column -= pic_width;
       RowDone(rows);
       if (rows.finished) {
@@ -436,10 +647,10 @@ ImageEnd Decoder::Run(bool interlaced) {
     }
   }
   // Once the picture is complete only the clear and end codes may follow.
-  if (step == CodeStream::kString) step = in.Next(code);
-  if (step == CodeStream::kString || step == CodeStream::kBad) result = ImageEnd::kBadData;
+  if (step == kString) step = in.Next(code);
+  if (step == kString || step == kBad) result = ImageEnd::kBadData;
 
-  const BitPosition at = in.at;
+  const BitPosition at = in.At();
   const uint32_t next = in.next;
   const uint32_t width = in.width;
   const uint32_t mask = in.mask;

@@ -2,8 +2,8 @@
 // positioned and clipped to the mode, and the image data decoded from its sub-blocks into rows of
 // palette indices that go to the screen one by one as they complete (plain or interlaced order).
 //
-// The decoder reads the file through VMREF, one paged read per code in the common case, and
-// keeps nothing of the compressed data. It reads no byte at or beyond DecoderState::data_end and
+// The decoder reads the file through VMREF, one paged read of eight bytes per few codes in the
+// common case, and keeps nothing of the compressed data. It reads no byte at or beyond DecoderState::data_end and
 // writes nothing outside its tables, ROW_BUFFER and the screen rectangle of SHOW_WIDTH x
 // SHOW_HEIGHT at FRAME_LEFT, FRAME_TOP.
 #pragma once

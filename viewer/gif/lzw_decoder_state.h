@@ -37,6 +37,18 @@ constexpr uint32_t EntryLength(LzwEntry entry) {
 }
 constexpr uint8_t EntryLast(LzwEntry entry) { return static_cast<uint8_t>(entry); }
 
+// The host's decoder writes every string of an image one after the other into a history of
+// the image's pixels, whose rows go to the screen from there, and keeps where each code's string
+// was last written, so that a string is copied from there instead of walked. The DOS program's
+// data segment cannot hold the history: it walks every string (TORV_DOS is its build's mark).
+// The history's size; when the end of the next row would pass it, that row's pixels so far (and
+// the last string, when it began before the row) move to its start. A row holds at most 65,535
+// pixels, so at least half the history is new pixels between two moves. The output stack's room
+// follows it, so that a string of any length fits after the last place a row may start it.
+inline constexpr uint32_t kHistoryBytes = uint32_t{256} << 10;
+// Short strings are copied in pieces of this size, reaching past their end.
+inline constexpr uint32_t kCopyPieceBytes = 16;
+
 struct DecoderState {
   // Indexed by code. Codes at or below the end code stand for their low byte; set-up writes them
   // as one-byte strings so that expansion and new entries need no test for a root code. (The
@@ -64,6 +76,16 @@ struct DecoderState {
   uint32_t row = 0;               // image row being assembled; never wraps
   uint16_t row_step = 0;          // 1, or 8, 4, 2 for the interlace passes
   uint8_t next_pass_start = 0;    // 4, 2, 1, or 0 when no pass follows
+
+  // The history and, for each code, 1 + the offset in it where its string was last written, or 0
+  // when it is not there any more (only strings of more than two bytes are looked up). Nothing
+  // is read from either that was not written in the same image (a code's place is written when
+  // its entry is made), so they need no clearing: a record made by default-initialisation
+  // leaves their pages untouched until written.
+#if !defined(TORV_DOS)
+  std::array<uint8_t, kHistoryBytes + kOutputStackBytes + kCopyPieceBytes> history;
+  std::array<uint32_t, kDictionaryEntries> written_at;
+#endif
 };
 
 }  // namespace viewer

@@ -52,6 +52,39 @@ TEST(BiosTimer, VirtualClockAdvancesOneTickAReadAndWraps) {
   }
 }
 
+// A wait with no key to come takes its ticks at once on the virtual clock: the next read gives
+// what the last of them would have, and the rest follow one a read as before. Only straight
+// after a read; never on the host clock.
+TEST(BiosTimer, IdleTicksAreSkippedOnTheVirtualClockOnly) {
+  struct Case {
+    const char* name;
+    bool virtual_clock;
+    bool read_first;
+    uint16_t ticks;
+    uint16_t want_saved;
+    uint32_t want_next;  // the next read's count, from 0xFFFE (after the first read, if any)
+  };
+  const Case cases[] = {
+      {"11,915 ticks across the low word's wrap", true, true, 11915, 11914, 0xFFFE + 11915},
+      {"two ticks", true, true, 2, 1, 0x10000},
+      {"one tick is the next read itself", true, true, 1, 0, 0xFFFF},
+      {"not straight after a read", true, false, 100, 0, 0xFFFE},
+  };
+  for (const Case& c : cases) {
+    Machine pc(VirtualClock(0xFFFE));
+    if (c.read_first) platform::ReadTickCount(pc);
+    EXPECT_EQ(platform::SkipIdleTicks(pc, c.ticks), c.want_saved) << c.name;
+    const uint32_t next = platform::ReadTickCount(pc);
+    EXPECT_EQ(next, c.want_next) << c.name << ": have " << HexValue(next);
+    EXPECT_EQ(platform::ReadTickCount(pc), c.want_next + 1) << c.name;
+  }
+  MachineConfig host;
+  host.clock = platform::ClockKind::kHost;
+  Machine pc(host);
+  platform::ReadTickCount(pc);
+  EXPECT_EQ(platform::SkipIdleTicks(pc, 100), 0);
+}
+
 TEST(BiosTimer, ReadsThroughRealMemoryAreReadsOfTheCount) {
   struct Case {
     const char* name;

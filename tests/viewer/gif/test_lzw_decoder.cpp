@@ -88,6 +88,31 @@ TEST(LzwDecoder, CodeSizesSubBlocksAndInterlace) {
   }
 }
 
+// An image of more pixels than the history of strings holds (600,000 against 256 KiB): the
+// rows and the strings before each move go with it, and places of older strings are forgotten,
+// with tables cleared as usual and with one table kept full to the end (its strings all made
+// before the first move), plain and interlaced.
+TEST(LzwDecoder, ImagesLargerThanTheHistory) {
+  for (const FullTable full : {FullTable::kClear, FullTable::kKeepGoing}) {
+    for (const bool interlaced : {false, true}) {
+      GifImage image;
+      image.width = 1000;
+      image.height = 600;
+      image.pixels = NoisyPixels(image.width, image.height, 2, 5);
+      image.interlaced = interlaced;
+      image.data.full_table = full;
+      GifPc pc;
+      const std::string name = std::string(full == FullTable::kClear ? "clears" : "full table") +
+                               (interlaced ? ", interlaced" : "");
+      EXPECT_EQ(pc.Walk(OneImageFile(image)), kOneImage) << name;
+      EXPECT_EQ(CompareScreens(pc.ScreenNow(), Expected(pc.v->MODE_WIDTH, pc.v->MODE_HEIGHT, 1000,
+                                                        600, image)),
+                "")
+          << name;
+    }
+  }
+}
+
 // The rows of an interlaced image appear in pass order: data that holds k rows draws the first k
 // rows of the order.
 TEST(LzwDecoder, InterlacedRowOrder) {
