@@ -234,6 +234,8 @@ void TakeTypedKeys(Machine& pc) {
   if (TerminalPending(kb.decoder)) TerminalQuiet(kb.decoder, sink);
 }
 
+void LookAtRedirectedKeys(Machine& pc) { ScreenAtWait(pc); }
+
 // INT 16h AH=00h: read keystroke.
 uint16_t ReadKeystroke(Machine& pc) {
   uint16_t word = 0;
