@@ -12,6 +12,7 @@
 #include "platform/pc/bios_keyboard.h"
 #include "platform/pc/bios_video_state.h"
 #include "platform/display/display.h"
+#include "platform/display/terminal.h"
 #include "platform/pc/dos_names.h"
 #include "platform/pc/dos_process.h"
 #include "platform/pc/dos_vectors.h"
@@ -701,6 +702,7 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
       *written = count;
       return DosError::kNone;
     }
+    TerminalTextWritten(entry->fd, bytes, count);
   }
   uint16_t done = 0;
   int retries = 0;
@@ -713,6 +715,8 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
       const int e = errno;
       if (e == EINTR) continue;
       if (e == ENOSPC || e == EFBIG) break;  // the disk is full: fewer bytes written, no error
+      // A device left non-blocking by another program: the write waits as a blocking one would.
+      if (e == EAGAIN && device && WaitUntilWritable(entry->fd)) continue;
       const DosError plain = e == EAGAIN || e == EPIPE ? DosError::kWriteFault : ErrorOfErrno(e);
       const TransferEnd end =
           AnswerFailedTransfer(pc, CriticalFailure{e, true, device}, done, &retries, plain, &result);

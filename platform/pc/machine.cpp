@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/display/snapshot.h"
+#include "platform/display/terminal.h"
 #include "platform/pc/bios_video.h"
 
 namespace platform {
@@ -39,6 +40,7 @@ Machine::~Machine() {
   // The display goes first: it gives back the screen it changed before the terminal's settings.
   if (display) display->Finish(ViewOfScreen(*this));
   display.reset();
+  ResetTerminalColours();
   ShutdownKeyboard(*this);
   ShutdownDosFiles(*this);
 }
