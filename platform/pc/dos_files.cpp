@@ -536,12 +536,19 @@ void InitDosFiles(Machine& pc) {
     TakeRedirectedFile(pc, h, fds[h]);
   }
   // With the window display the window is the console. A program started from the desktop has
-  // the NUL device as standard input, so that too is the console (the window's keyboard).
-  DosHandleEntry& input = pc.files.handles[0];
-  if (pc.config.display == DisplayKind::kWindow && input.kind == HostKind::kNul) {
-    input.kind = HostKind::kConsole;
-    input.device_info = device_info::kCookedConsole;
-    input.identity = kConName;
+  // the NUL device as standard input, so that too is the console (the window's keyboard); and a
+  // standard output that is no terminal and no file (a pipe, the NUL device, a socket) is the
+  // console for output too (its descriptor still gets the bytes). A file stays redirected.
+  if (pc.config.display == DisplayKind::kWindow) {
+    const auto make_console = [](DosHandleEntry& entry) {
+      entry.kind = HostKind::kConsole;
+      entry.device_info = device_info::kCookedConsole;
+      entry.identity = kConName;
+    };
+    DosHandleEntry& input = pc.files.handles[0];
+    DosHandleEntry& output = pc.files.handles[1];
+    if (input.kind == HostKind::kNul) make_console(input);
+    if (output.kind == HostKind::kNul || output.kind == HostKind::kCharDevice) make_console(output);
   }
   // AUX and PRN: nothing is attached to them.
   OpenNul(pc, 3);
