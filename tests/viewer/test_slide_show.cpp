@@ -450,7 +450,8 @@ class RecordingDisplay final : public platform::Display {
 };
 
 void SleepUntilNs(int64_t at_ns) {
-  const timespec wake{static_cast<time_t>(at_ns / 1000000000), static_cast<long>(at_ns % 1000000000)};
+  const timespec wake{static_cast<time_t>(at_ns / 1000000000),
+                      static_cast<long>(at_ns % 1000000000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
   }
 }

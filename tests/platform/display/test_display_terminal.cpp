@@ -372,16 +372,20 @@ std::string AttributesAt(const std::string& captured, const std::string& text) {
       std::string value = std::to_string(n);
       if ((n == 38 || n == 48) && i + 1 < numbers.size()) {  // 38;5;n or 38;2;r;g;b
         const size_t last = std::min(numbers.size() - 1, i + (numbers[i + 1] == 5 ? 2 : 4));
-        while (i < last) value += ";" + std::to_string(numbers[++i]);
+        while (i < last) value.append(";").append(std::to_string(numbers[++i]));
       }
       if (n == 0) {
         fg.clear(), bg.clear(), others.clear();
       } else if (n == 39 || n == 49) {
         (n == 39 ? fg : bg).clear();
       } else if ((n >= 30 && n <= 38) || (n >= 90 && n <= 97)) {
-        fg = "fg " + value + " ";
+        // Appended, not added: g++ 12 at -O3 reports a false -Wrestrict on a literal added in
+        // front of a temporary string.
+        fg = "fg ";
+        fg.append(value).append(" ");
       } else if ((n >= 40 && n <= 48) || (n >= 100 && n <= 107)) {
-        bg = "bg " + value + " ";
+        bg = "bg ";
+        bg.append(value).append(" ");
       } else if (n >= 20 && n <= 29) {
         others.clear();  // the ends of attributes: capture-pane ends them all together
       } else {
@@ -396,8 +400,9 @@ TEST(TerminalDisplay, TheUsageScreenGivesTheTerminalItsColoursBack) {
   if (!torv_test::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   torv_test::TempDir dir;
   // The usage screen is white on blue; what the shell writes after it must not be.
-  dir.Write("run.sh", "TORV_DISPLAY=terminal " + std::string(TORV_BINARY) +
-                          " '?'\nprintf 'PROMPT>'\ntouch " + dir.path() + "/done\nsleep 60\n");
+  const std::string binary = TORV_BINARY;
+  dir.Write("run.sh", "TORV_DISPLAY=terminal " + binary + " '?'\nprintf 'PROMPT>'\ntouch " +
+                          dir.path() + "/done\nsleep 60\n");
   torv_test::TmuxSession tmux("sh " + dir.path() + "/run.sh", 100, 40);
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(torv_test::WaitForFile(dir.path() + "/done"));
