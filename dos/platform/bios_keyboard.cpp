@@ -75,4 +75,7 @@ bool KeyArrived(Machine& pc, uint16_t word) { return StoreKeystroke(pc, word) ==
 // The PC's keyboard interrupt has put every key typed so far in the buffer already.
 void TakeTypedKeys(Machine&) {}
 
+// Nothing on a real PC watches the program's looks at the keyboard.
+void LookAtRedirectedKeys(Machine&) {}
+
 }  // namespace platform

@@ -1,8 +1,9 @@
 // Displays: where the screen is shown. A display sees the screen through a view the PC fills
 // (platform/display/screen_view.h) and hands what the user does to the PC's input interface
 // (platform/display/display_input.h); it never changes the PC. The PC refreshes it when the
-// program waits (reads the keyboard, the tick count or standard input) and the screen changed
-// since the last refresh, at most 60 times a second.
+// program looks at the keyboard or waits (reads the keyboard, the tick count or standard input)
+// and the screen changed since the last refresh, at most 60 times a second; a refresh held back
+// by that pace is made at its deadline, in the wait's sleep.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <errno.h>
+#include <stdlib.h>
 
 #include <algorithm>
 
@@ -76,6 +77,8 @@ void TerminalDisplay::MeasureTerminal() {
 
 void TerminalDisplay::QueryGraphics() {
   queried_ = true;
+  // tmux and screen would show the query (as the pane's title) rather than answer it.
+  if (InsideMultiplexer(getenv("TERM"), getenv("TMUX"))) return;
   // Only a terminal that is also the key source (in raw mode) can answer without its answer
   // showing up as typed text.
   const int in_fd = input_.KeyTerminal();
@@ -121,8 +124,13 @@ void TerminalDisplay::LeavePicture(bool clear) {
 }
 
 void TerminalDisplay::Flush() {
-  WriteToTerminal(out_fd_, out_.data(), out_.size());
+  const bool whole = WriteToTerminal(out_fd_, out_.data(), out_.size());
   out_.clear();
+  if (!whole) {
+    // What did not reach the terminal is not on it: the next refresh draws everything again.
+    half_blocks_.Invalidate();
+    shown_rgb_.clear();
+  }
 }
 
 void TerminalDisplay::Draw(bool full) {

@@ -1,6 +1,7 @@
 #include "platform/display/terminal.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 
 #include "platform/display/key_words.h"
 
@@ -194,6 +196,9 @@ struct SavedTerminal {
   volatile sig_atomic_t screen_bytes = 0;
   int screen_fd = -1;
   char screen_restore[kScreenRestoreBytes] = {};
+  // The program's text held escape sequences: ESC [ 0 m goes to colours_fd on the way out.
+  volatile sig_atomic_t colours_changed = 0;
+  int colours_fd = -1;
   bool atexit_armed = false;
   bool handlers_armed = false;
   struct sigaction old_actions[9];
@@ -208,13 +213,22 @@ constexpr int kRestoreSignals[9] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGABRT,
                                     SIGSEGV, SIGBUS,  SIGFPE,  SIGILL};
 constexpr int kRestoreSignalCount = 9;
 
-// Only async-signal-safe calls: tcsetattr and write.
+constexpr char kDefaultColours[] = "\x1b[0m";
+
+void WriteDefaultColours() {
+  if (!g_saved.colours_changed) return;
+  g_saved.colours_changed = 0;
+  WriteToTerminal(g_saved.colours_fd, kDefaultColours, sizeof kDefaultColours - 1);
+}
+
+// Only async-signal-safe calls: tcsetattr, write and poll.
 void RestoreSettingsOnly() {
   if (g_saved.screen_bytes > 0) {
     const int count = g_saved.screen_bytes;
     g_saved.screen_bytes = 0;
     WriteToTerminal(g_saved.screen_fd, g_saved.screen_restore, static_cast<size_t>(count));
   }
+  WriteDefaultColours();
   if (g_saved.raw) {
     tcsetattr(g_saved.fd, TCSANOW, &g_saved.settings);
     g_saved.raw = 0;
@@ -257,7 +271,10 @@ void ArmRestorePaths() {
 }
 
 void DisarmRestorePaths() {
-  if (g_saved.raw || g_saved.screen_bytes > 0 || !g_saved.handlers_armed) return;
+  if (g_saved.raw || g_saved.screen_bytes > 0 || g_saved.colours_changed ||
+      !g_saved.handlers_armed) {
+    return;
+  }
   for (int i = 0; i < kRestoreSignalCount; ++i) {
     if (g_saved.installed[i]) sigaction(kRestoreSignals[i], &g_saved.old_actions[i], nullptr);
     g_saved.installed[i] = false;
@@ -267,14 +284,38 @@ void DisarmRestorePaths() {
 
 }  // namespace
 
-void WriteToTerminal(int fd, const char* bytes, size_t count) {
+bool WaitUntilWritable(int fd) {
+  for (;;) {
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = poll(&p, 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0 && (p.revents & POLLOUT) != 0;
+  }
+}
+
+bool WriteToTerminal(int fd, const char* bytes, size_t count) {
   while (count > 0) {
     const ssize_t n = write(fd, bytes, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitUntilWritable(fd)) continue;
+    if (n <= 0) return false;
     bytes += n;
     count -= static_cast<size_t>(n);
   }
+  return true;
+}
+
+void TerminalTextWritten(int fd, const uint8_t* bytes, size_t count) {
+  if (g_saved.colours_changed || std::memchr(bytes, 0x1B, count) == nullptr) return;
+  if (!isatty(fd)) return;
+  g_saved.colours_fd = fd;
+  ArmRestorePaths();
+  g_saved.colours_changed = 1;
+}
+
+void ResetTerminalColours() {
+  WriteDefaultColours();
+  DisarmRestorePaths();
 }
 
 void MoveTerminalCursor(int fd, uint8_t row, uint8_t column) {

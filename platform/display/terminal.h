@@ -7,7 +7,8 @@
 // so a line feed written by the program still starts a new line. The terminal's own settings come
 // back on every way out: the machine's end (normal end and Terminate), SIGINT, SIGTERM, SIGHUP and
 // SIGQUIT and the crash signals (restored, then the process dies of the same signal), and an
-// atexit safety net. The screen a display changed (SetScreenRestore) comes back on the same paths.
+// atexit safety net. The screen a display changed (SetScreenRestore) and the colours the
+// program's text changed (TerminalTextWritten) come back on the same paths.
 #pragma once
 
 #include <array>
@@ -51,9 +52,23 @@ bool TerminalPending(const TerminalDecoder& decoder);
 // The pause after which an ESC stands alone.
 inline constexpr int kEscapeWaitMs = 25;
 
-// Writes count bytes to fd, going on after short and interrupted writes; stops at the first
-// error. Only write(2): safe in a signal handler.
-void WriteToTerminal(int fd, const char* bytes, size_t count);
+// Writes count bytes to fd, going on after short and interrupted writes, and waiting for the
+// terminal to take more when it is in non-blocking mode (left so by another program sharing it:
+// its flags are never changed here). False when an error stopped it before the last byte. Only
+// write(2) and poll(2): safe in a signal handler.
+bool WriteToTerminal(int fd, const char* bytes, size_t count);
+
+// Waits until fd takes more bytes after a write failed with EAGAIN; false when it never will (an
+// error or a hang-up).
+bool WaitUntilWritable(int fd);
+
+// The program wrote count bytes of text to the terminal fd. When they hold an escape sequence
+// (which may set colours and attributes), the terminal's default colours and attributes are given
+// back on every way out: ResetTerminalColours at the machine's end, the signal paths and exit.
+void TerminalTextWritten(int fd, const uint8_t* bytes, size_t count);
+// Gives the terminal its default colours and attributes back (ESC [ 0 m) when the program's text
+// may have changed them; nothing otherwise.
+void ResetTerminalColours();
 
 // Moves the cursor of the terminal on fd to row, column (0-based) with the ANSI sequence.
 void MoveTerminalCursor(int fd, uint8_t row, uint8_t column);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 namespace platform {
@@ -155,6 +156,20 @@ void HalfBlockScreen::Render(const RgbPicture& picture, std::string* out) {
 }
 
 // ---- The graphics query -----------------------------------------------------------------------
+
+bool InsideMultiplexer(const char* term, const char* tmux) {
+  if (tmux != nullptr && tmux[0] != '\0') return true;
+  if (term == nullptr) return false;
+  const std::string name = term;
+  for (const char* family : {"tmux", "screen"}) {
+    const size_t length = std::strlen(family);
+    if (name.compare(0, length, family) == 0 &&
+        (name.size() == length || name[length] == '-' || name[length] == '.')) {
+      return true;
+    }
+  }
+  return false;
+}
 
 QueryAnswer ParseQueryAnswer(const std::string& bytes) {
   QueryAnswer answer;

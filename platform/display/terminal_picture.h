@@ -70,6 +70,12 @@ void ScalePicture(const RgbPicture& picture, int width, int height, const Placem
 inline constexpr const char kGraphicsQuery[] =
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
 
+// Whether the terminal is a multiplexer (tmux or screen) that shows what it does not understand
+// instead of answering it (the query's text becomes the pane's title): TERM one of theirs
+// ("tmux", "screen" and their variants such as "tmux-256color" and "screen.xterm-256color"), or
+// TMUX set and not empty. There the query is not sent. Null pointers are unset variables.
+bool InsideMultiplexer(const char* term, const char* tmux);
+
 // What a terminal's answer to kGraphicsQuery says it can show.
 enum class GraphicsSupport : uint8_t { kHalfBlocks, kSixel, kKitty };
 struct QueryAnswer {

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/display/display.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/real_memory.h"
@@ -107,15 +109,19 @@ bool HasEnhancedServices(Machine& pc) {
 }
 
 // Sleeps until the key source may have something, at most a tick of the timer (so that the
-// screen is looked at again): in poll on the terminal, or in the display's event wait.
+// screen is looked at again) and no later than the deadline of a refresh the pacing held back
+// (which the next round shows): in poll on the terminal, or in the display's event wait.
 void WaitForConsoleInput(Machine& pc) {
-  constexpr int kLongestWaitMs = 55;
+  constexpr int64_t kLongestWaitNs = 55000000;
+  const int64_t now = MonotonicNs();
+  const int64_t wake = std::min(now + kLongestWaitNs, RefreshDeadline(pc));
   if (pc.keyboard.terminal_raw && !pc.keyboard.terminal_gone) {
     pollfd p{pc.keyboard.terminal_fd, POLLIN, 0};
-    poll(&p, 1, kLongestWaitMs);
+    // Whole milliseconds, rounded up: poll never wakes before the deadline.
+    poll(&p, 1, static_cast<int>((std::max<int64_t>(wake - now, 0) + 999999) / 1000000));
     return;
   }
-  pc.display->SleepUntil(MonotonicNs() + int64_t{kLongestWaitMs} * 1000000);
+  pc.display->SleepUntil(wake);
 }
 
 // Waits for check to find a key, pumping the console; false when no key can ever come. Each round
@@ -227,6 +233,8 @@ void TakeTypedKeys(Machine& pc) {
   // A sequence begun before now is decided as it stands.
   if (TerminalPending(kb.decoder)) TerminalQuiet(kb.decoder, sink);
 }
+
+void LookAtRedirectedKeys(Machine& pc) { ScreenAtWait(pc); }
 
 // INT 16h AH=00h: read keystroke.
 uint16_t ReadKeystroke(Machine& pc) {

@@ -68,4 +68,9 @@ bool KeyArrived(Machine& pc, uint16_t word);
 // in the console.) A program that empties the buffer right after finds no key typed before.
 void TakeTypedKeys(Machine& pc);
 
+// The program looks for a key in redirected standard input, which the run-time reads from its own
+// pages of the file without asking DOS each time: the PC takes the look as a keyboard check (a
+// snapshot and the display's refresh when the screen changed). A real PC has nothing to do.
+void LookAtRedirectedKeys(Machine& pc);
+
 }  // namespace platform

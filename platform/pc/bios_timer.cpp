@@ -55,8 +55,9 @@ void SleepToNextTick(Machine& pc, uint32_t count) {
   const TimerState& t = pc.timer;
   const uint32_t ticks_to_next = static_cast<uint32_t>(count - t.base_count) + 1u;
   const int64_t wake_ns = t.base_ns + NsOfTick(ticks_to_next);
-  // The display sleeps for us: a window goes on handling its events (keys, closing) meanwhile.
-  pc.display->SleepUntil(wake_ns);
+  // The display sleeps for us: a window goes on handling its events (keys, closing) meanwhile,
+  // and a refresh the pacing held back is shown at its deadline, not at the next tick.
+  SleepInWait(pc, wake_ns);
 }
 
 // The ticks since the host's local midnight, as a BIOS finds them in the real-time clock.

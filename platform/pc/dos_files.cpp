@@ -14,6 +14,7 @@
 #include "platform/pc/bios_keyboard.h"
 #include "platform/pc/bios_video_state.h"
 #include "platform/display/display.h"
+#include "platform/display/terminal.h"
 #include "platform/pc/dos_names.h"
 #include "platform/pc/dos_process.h"
 #include "platform/pc/dos_vectors.h"
@@ -631,12 +632,19 @@ void InitDosFiles(Machine& pc) {
     TakeRedirectedFile(pc, h, fds[h]);
   }
   // With the window display the window is the console. A program started from the desktop has
-  // the NUL device as standard input, so that too is the console (the window's keyboard).
-  DosHandleEntry& input = pc.files.handles[0];
-  if (pc.config.display == DisplayKind::kWindow && input.kind == HostKind::kNul) {
-    input.kind = HostKind::kConsole;
-    input.device_info = device_info::kCookedConsole;
-    input.identity = kConName;
+  // the NUL device as standard input, so that too is the console (the window's keyboard); and a
+  // standard output that is no terminal and no file (a pipe, the NUL device, a socket) is the
+  // console for output too (its descriptor still gets the bytes). A file stays redirected.
+  if (pc.config.display == DisplayKind::kWindow) {
+    const auto make_console = [](DosHandleEntry& entry) {
+      entry.kind = HostKind::kConsole;
+      entry.device_info = device_info::kCookedConsole;
+      entry.identity = kConName;
+    };
+    DosHandleEntry& input = pc.files.handles[0];
+    DosHandleEntry& output = pc.files.handles[1];
+    if (input.kind == HostKind::kNul) make_console(input);
+    if (output.kind == HostKind::kNul || output.kind == HostKind::kCharDevice) make_console(output);
   }
   pc.files.pictures = NamePictureFiles(pc.config.picture_files);
   for (size_t i = 0; i < pc.files.pictures.size(); ++i) {
@@ -828,6 +836,7 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
       *written = count;
       return DosError::kNone;
     }
+    TerminalTextWritten(entry->fd, bytes, count);
   }
   uint16_t done = 0;
   int retries = 0;
@@ -840,6 +849,8 @@ DosError WriteHandle(Machine& pc, uint16_t handle, const void* data, uint16_t co
       const int e = errno;
       if (e == EINTR) continue;
       if (e == ENOSPC || e == EFBIG) break;  // the disk is full: fewer bytes written, no error
+      // A device left non-blocking by another program: the write waits as a blocking one would.
+      if (e == EAGAIN && device && WaitUntilWritable(entry->fd)) continue;
       const DosError plain = e == EAGAIN || e == EPIPE ? DosError::kWriteFault : ErrorOfErrno(e);
       const TransferEnd end =
           AnswerFailedTransfer(pc, CriticalFailure{e, true, device}, done, &retries, plain, &result);

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+
 #include "platform/display/snapshot.h"
+#include "platform/display/terminal.h"
 #include "platform/pc/bios_video.h"
 
 namespace platform {
@@ -37,6 +40,7 @@ Machine::~Machine() {
   // The display goes first: it gives back the screen it changed before the terminal's settings.
   if (display) display->Finish(ViewOfScreen(*this));
   display.reset();
+  ResetTerminalColours();
   ShutdownKeyboard(*this);
   ShutdownDosFiles(*this);
 }
@@ -101,6 +105,26 @@ void ScreenAtWait(Machine& pc) {
   display.refreshed_ns = now;
   display.refreshed_once = true;
   pc.display_resized = false;
+}
+
+int64_t RefreshDeadline(const Machine& pc) {
+  if (!pc.display) return INT64_MAX;
+  const Display& display = *pc.display;
+  // Never refreshed: the next look refreshes at once, so nothing is held back.
+  if (!display.refreshed_once) return INT64_MAX;
+  if (display.shown_generation == ScreenGeneration(pc) && !pc.display_resized) return INT64_MAX;
+  return display.refreshed_ns + kRefreshIntervalNs;
+}
+
+void SleepInWait(Machine& pc, int64_t wake_ns) {
+  for (;;) {
+    const int64_t due = RefreshDeadline(pc);
+    if (due >= wake_ns) break;
+    pc.display->SleepUntil(due);
+    // Past the deadline, this look refreshes, and the next deadline (if any) lies later.
+    ScreenAtWait(pc);
+  }
+  pc.display->SleepUntil(wake_ns);
 }
 
 }  // namespace platform

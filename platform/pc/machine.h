@@ -109,10 +109,20 @@ struct Machine final : DisplayInput {
 // cursor of page 0, the picture's name. The pointers stay valid until the next mode set.
 ScreenView ViewOfScreen(Machine& pc);
 
-// The program starts to wait, or goes on waiting: a snapshot when the graphics screen changed
-// since the last look (platform/display/snapshot.h), then the display's events, and a refresh
-// when the screen changed (or the display was resized) and the last refresh is at least
-// kRefreshIntervalNs ago.
+// The program looks at the keyboard (a check or a read, through the BIOS or DOS), reads the tick
+// count, or goes on waiting: a snapshot when the graphics screen changed since the last look
+// (platform/display/snapshot.h), then the display's events, and a refresh when the screen
+// changed (or the display was resized) and the last refresh is at least kRefreshIntervalNs ago.
+// A refresh held back by that pacing is due at the deadline RefreshDeadline gives.
 void ScreenAtWait(Machine& pc);
+
+// When a refresh held back by the pacing is due (CLOCK_MONOTONIC): the last refresh plus
+// kRefreshIntervalNs while the screen shown is not the screen as it stands, else INT64_MAX.
+int64_t RefreshDeadline(const Machine& pc);
+
+// The program sleeps in a wait until wake_ns (CLOCK_MONOTONIC), through the display (a window
+// handles its events meanwhile). A held-back refresh is shown at its deadline, in the middle of
+// the sleep, rather than at the wait's next round.
+void SleepInWait(Machine& pc, int64_t wake_ns);
 
 }  // namespace platform

@@ -74,6 +74,9 @@ uint16_t ReadKey(Runtime& rt, uint16_t unit) {
     const uint16_t word = PollKey(rt);
     return word == kNoKey ? kNoKey : TranslateKey(word);
   }
+  // Redirected bytes come from the run-time's own pages of a file, unseen by DOS: the PC is told
+  // of the look (its snapshots and display follow the keyboard's looks).
+  platform::LookAtRedirectedKeys(rt.pc);
   DecodeStep step = StartDecode(rt.keyboard);
   while (step.need_byte) {
     uint8_t byte = 0;

@@ -156,7 +156,7 @@ TestPc::TestPc(const TestPcOptions& options) {
   config.stderr_fd = stderr_fd_;
   config.current_directory = dir.path();
   config.adapter = options.adapter;
-  config.clock = platform::ClockKind::kVirtual;
+  config.clock = options.clock;
   config.initial_tick_count = options.initial_tick_count;
   config.snapshot_directory = options.snapshot_directory;
   config.picture_files = options.picture_files;

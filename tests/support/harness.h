@@ -64,6 +64,8 @@ struct TestPcOptions {
   platform::AdapterDescription adapter = platform::SvgaAdapter();
   // The virtual clock's count at power-on (0 unless a test asks).
   uint32_t initial_tick_count = 0;
+  // The tick count's clock: the virtual one unless a test of real time asks for the host's.
+  platform::ClockKind clock = platform::ClockKind::kVirtual;
   // Where snapshots go; empty: none.
   std::string snapshot_directory;
   // Drive D:'s pictures (host paths); empty: no drive D:.

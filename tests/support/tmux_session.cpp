@@ -54,6 +54,8 @@ void TmuxSession::Keys(const std::string& keys) const {
 
 std::string TmuxSession::Screen() const { return Output("capture-pane -p -t t"); }
 
+std::string TmuxSession::Captured() const { return Output("capture-pane -e -p -t t"); }
+
 std::string TmuxSession::Format(const std::string& format) const {
   std::string out = Output("display -p -t t " + Quote(format));
   while (!out.empty() && out.back() == '\n') out.pop_back();

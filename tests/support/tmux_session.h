@@ -21,6 +21,8 @@ class TmuxSession {
   void Keys(const std::string& keys) const;
   // The pane's text, one line a row (capture-pane -p).
   std::string Screen() const;
+  // The same with the escape sequences of its colours and attributes (capture-pane -e -p).
+  std::string Captured() const;
   // A format of the pane ("#{alternate_on}"), as tmux display -p gives it, without the line end.
   std::string Format(const std::string& format) const;
   // Waits (at most about 10 s) until Format(format) is want; false when it never was.

@@ -179,13 +179,47 @@ TEST(Show, TheEndOfRedirectedInputEndsTheProgram) {
   Show show;
   show.dir.Write("cat.gif", SimpleGif(2, 2, Colours(3), {FourColourTile()}));
   // The first key read takes the "x"; the image wait's poll finds the file's end. That poll
-  // reads from the page the first read brought in, so it is no DOS read and no wait: the
-  // picture drawn meanwhile leaves no snapshot.
+  // reads from the page the first read brought in, no DOS read, yet it is a look at the
+  // keyboard: the picture it found on the screen is in the snapshots.
   show.Run({"CAT", "0"}, "x", true);
   EXPECT_EQ(show.result.exit_code, 255) << show.Describe();
   EXPECT_EQ(show.result.err, "   GET: End of File encountered\r\n") << show.Describe();
   EXPECT_EQ(show.result.out, "") << show.Describe();
-  ExpectScreens(show, {}, "end of input");
+  ExpectScreens(show, {VgaStill(Colours(3))}, "end of input");
+}
+
+TEST(Show, KeysInAFileLeaveASnapshotOfEveryPictureLookedAt) {
+  // Two stills; the keys are there before they are looked for, so no look waits. Each look finds
+  // the picture that stands on the screen; the marker file leaves out the splash but in the last
+  // case, where the end of the input comes at the splash's look.
+  struct Case {
+    const char* name;
+    std::string keys;
+    bool marker;
+    int want_exit;
+    int want_screens;  // 1: a, 2: a and b, 3: a and the splash over it
+  };
+  const Case cases[] = {
+      {"Enter, then a key that ends the show", "Z\x1b[13zx", true, 0, 2},
+      {"a key that ends the show at the first picture", "Zx", true, 0, 1},
+      {"the end of the input at the second picture", "Z\x1b[13z", true, 255, 2},
+      {"the end of the input at the splash", "Zx", false, 255, 3},
+  };
+  const ExpectedScreen a = VgaStill(Colours(4));
+  const ExpectedScreen b = VgaStill(Colours(5));
+  for (const Case& c : cases) {
+    Show show;
+    show.dir.Write("a.gif", SimpleGif(2, 2, Colours(4), {FourColourTile()}));
+    show.dir.Write("b.gif", SimpleGif(2, 2, Colours(5), {FourColourTile()}));
+    if (c.marker) show.dir.Write("NOSPLASH.STN", "");
+    show.Run({"*", "0"}, c.keys, true);
+    EXPECT_EQ(show.result.exit_code, c.want_exit) << c.name << ": " << show.Describe();
+    switch (c.want_screens) {
+      case 1: ExpectScreens(show, {a}, c.name); break;
+      case 2: ExpectScreens(show, {a, b}, c.name); break;
+      default: ExpectScreens(show, {a, WithSplash(a, kVgaMode)}, c.name); break;
+    }
+  }
 }
 
 TEST(Show, AnEmptyInputFileEndsAtTheFirstKeyRead) {

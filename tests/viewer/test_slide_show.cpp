@@ -1,16 +1,24 @@
 // The slide show's steps in-process, on a fresh emulated PC with the virtual clock: the waits and
-// their tick arithmetic, the key tables, the restarts of looping animations, the pattern and the
-// matches that fill CUR_FILE, and the picture report's bytes.
+// their tick arithmetic (on the host clock, when an animation's frames reach the display), the
+// key tables, the restarts of looping animations, the pattern and the matches that fill
+// CUR_FILE, and the picture report's bytes.
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "platform/display/display.h"
+#include "platform/pc/bios_video.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/real_memory.h"
+#include "platform/pc/video_adapter.h"
 #include "runtime/files/vmref.h"
 #include "tests/support/harness.h"
 #include "tests/support/show_fixtures.h"
@@ -418,6 +426,78 @@ TEST(ShowTiming, FrameDelaysCarryAcrossImagesAndFiles) {
         << c.name << ": " << Visible(t.Stderr());
     EXPECT_EQ(TickCount(t), c.want_ticks)
         << c.name << ": have " << TickCount(t) << " ticks, want " << c.want_ticks;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A display that records when each refresh came and which screen it showed.
+class RecordingDisplay final : public platform::Display {
+ public:
+  struct Shown {
+    int64_t at_ns;
+    uint64_t generation;
+  };
+  explicit RecordingDisplay(std::vector<Shown>* shown) : shown_(shown) {}
+  void Refresh(const platform::ScreenView& screen) override {
+    shown_->push_back(Shown{platform::MonotonicNs(), screen.generation});
+  }
+
+ private:
+  std::vector<Shown>* shown_;
+};
+
+void SleepUntilNs(int64_t at_ns) {
+  const timespec wake{static_cast<time_t>(at_ns / 1000000000),
+                      static_cast<long>(at_ns % 1000000000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+  }
+}
+
+// An animation on the host clock, with frame delay 0 (one tick a frame), whose frames take turns
+// to be decoded slowly (drawn 40 ms after the tick) and at once (drawn at the next tick, or 15 ms
+// after the slow one was shown if that is later): the quick frame comes too soon after the last
+// refresh for the pacing, which holds its refresh back to its deadline 1/60 s after the last one,
+// inside the wait's sleep to the next tick.
+TEST(ShowTiming, EachFrameReachesTheDisplayWithin5MsOfBeingDrawn) {
+  TestPcOptions options;
+  options.clock = platform::ClockKind::kHost;
+  TestPc t(options);
+  std::vector<RecordingDisplay::Shown> shown;
+  t.pc->display = std::make_unique<RecordingDisplay>(&shown);
+  viewer::ViewerState v;
+  platform::SetBiosVideoMode(*t.pc, 0x13);
+  viewer::WaitDelay(*t.rt, v, 0);  // the mode set shown; the frames start at a tick
+  struct Frame {
+    int64_t drawn_ns;
+    uint64_t generation;
+  };
+  std::vector<Frame> frames;
+  const auto draw = [&](uint8_t colour) {
+    platform::FillReal(*t.pc, 0xA000, 0, colour, 320 * 200);
+    frames.push_back(Frame{platform::MonotonicNs(), platform::ScreenGeneration(*t.pc)});
+    viewer::WaitDelay(*t.rt, v, 0);
+  };
+  constexpr int64_t kMs = 1000000;
+  for (uint8_t pair = 0; pair < 4; ++pair) {
+    SleepUntilNs(platform::MonotonicNs() + 40 * kMs);
+    draw(static_cast<uint8_t>(2 * pair + 1));
+    ASSERT_FALSE(shown.empty());
+    SleepUntilNs(shown.back().at_ns + 15 * kMs);
+    draw(static_cast<uint8_t>(2 * pair + 2));
+  }
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const Frame& f = frames[i];
+    const auto first = std::find_if(shown.begin(), shown.end(), [&](const auto& s) {
+      return s.generation >= f.generation;
+    });
+    ASSERT_NE(first, shown.end()) << "frame " << i << " never reached the display";
+    EXPECT_EQ(first->generation, f.generation) << "frame " << i << " was passed over";
+    EXPECT_LE(first->at_ns - f.drawn_ns, 5 * kMs)
+        << "frame " << i << " reached the display " << (first->at_ns - f.drawn_ns) / 1000
+        << " us after it was drawn";
   }
 }
 

@@ -9,14 +9,21 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/bios_keyboard.h"
 #include "platform/pc/bios_video.h"
 #include "platform/display/display_terminal.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/machine.h"
 #include "platform/pc/real_memory.h"
 #include "tests/support/harness.h"
 #include "tests/support/tmux_session.h"
@@ -121,7 +128,36 @@ TEST(TerminalDisplay, ResizeRedrawsAtTheNewSize) {
   EXPECT_EQ(redrawn.find(";21H"), std::string::npos) << "nothing right of column 20";
 }
 
+// The environment of a terminal that is no multiplexer (the suite may run inside tmux), for the
+// test's life.
+class PlainTerminalEnvironment {
+ public:
+  PlainTerminalEnvironment() {
+    for (const char* name : {"TERM", "TMUX"}) {
+      const char* value = getenv(name);
+      saved_.emplace_back(name, value != nullptr ? std::string(value) : std::string());
+      had_.push_back(value != nullptr);
+    }
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("TMUX");
+  }
+  ~PlainTerminalEnvironment() {
+    for (size_t i = 0; i < saved_.size(); ++i) {
+      if (had_[i]) {
+        setenv(saved_[i].first.c_str(), saved_[i].second.c_str(), 1);
+      } else {
+        unsetenv(saved_[i].first.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;
+  std::vector<bool> had_;
+};
+
 TEST(TerminalDisplay, GraphicsQueryAnswerChoosesKittyAndKeepsTypedKeys) {
+  const PlainTerminalEnvironment plain;
   // The terminal (a pseudo-terminal, the key source in raw mode) has answered already, with a key
   // typed just before the answer.
   torv_test::TestPc t(torv_test::ConsoleOptions(true));
@@ -150,6 +186,94 @@ TEST(TerminalDisplay, GraphicsQueryAnswerChoosesKittyAndKeepsTypedKeys) {
       << "the answer is no key: have " << std::hex << word;
   close(fds[0]);
   close(fds[1]);
+}
+
+// Reads fd (blocking) on a thread of its own until it has been quiet for 300 ms, starting after
+// a pause, so that a writer meanwhile fills the terminal's buffer.
+class SlowReader {
+ public:
+  SlowReader(int fd, int pause_ms) : thread_([this, fd, pause_ms] {
+    usleep(static_cast<useconds_t>(pause_ms) * 1000);
+    char buffer[4096];
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 300) <= 0) break;
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes_.append(buffer, static_cast<size_t>(n));
+    }
+  }) {}
+  // Everything read, once the reader has stopped.
+  const std::string& Bytes() {
+    if (thread_.joinable()) thread_.join();
+    return bytes_;
+  }
+  ~SlowReader() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::string bytes_;
+  std::thread thread_;
+};
+
+// A terminal that another program left in non-blocking mode takes a picture far larger than its
+// buffer whole, as a blocking one does, through the display and through DOS writes; its flags
+// stay as they were.
+TEST(TerminalDisplay, ANonBlockingTerminalGetsEveryByte) {
+  torv_test::TestPc t;
+  platform::SetBiosVideoMode(*t.pc, 0x13);
+  // Noise: every cell of 200 x 60 its own colours, some 400 KB of half blocks.
+  uint32_t seed = 12345;
+  for (uint16_t i = 0; i < 320 * 200; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    platform::WriteRealByte(*t.pc, 0xA000, i, static_cast<uint8_t>(seed >> 16));
+  }
+  const auto draw = [&](torv_test::PseudoTerminal& terminal, bool non_blocking) {
+    winsize size{};
+    size.ws_col = 200;
+    size.ws_row = 60;
+    ioctl(terminal.slave, TIOCSWINSZ, &size);
+    const int flags = fcntl(terminal.slave, F_GETFL);
+    if (non_blocking) fcntl(terminal.slave, F_SETFL, flags | O_NONBLOCK);
+    SlowReader reader(terminal.master, non_blocking ? 200 : 0);
+    {
+      platform::TerminalDisplay display(terminal.slave, *t.pc);
+      display.Refresh(platform::ViewOfScreen(*t.pc));
+    }
+    EXPECT_EQ(fcntl(terminal.slave, F_GETFL), flags | (non_blocking ? O_NONBLOCK : 0))
+        << "the terminal's flags are as they were";
+    return reader.Bytes();
+  };
+  torv_test::PseudoTerminal blocking;
+  torv_test::PseudoTerminal non_blocking;
+  ASSERT_TRUE(blocking.ok() && non_blocking.ok());
+  const std::string want = draw(blocking, false);
+  ASSERT_GT(want.size(), 200000u);
+  const std::string have = draw(non_blocking, true);
+  EXPECT_EQ(have.size(), want.size()) << "the display's picture";
+  EXPECT_TRUE(have == want) << "the display's picture";
+
+  // DOS writes to the same terminal, opened as a device.
+  std::string name = ttyname(non_blocking.slave);
+  std::replace(name.begin(), name.end(), '/', '\\');
+  uint16_t h = 0;
+  ASSERT_EQ(platform::OpenFile(*t.pc, name.c_str(), platform::access_mode::kReadWrite, &h),
+            platform::DosError::kNone);
+  const int fd = t.pc->files.handles[h].fd;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  SlowReader reader(non_blocking.master, 200);
+  const std::string text(60000, 'x');
+  uint16_t total = 0;
+  for (size_t at = 0; at < text.size(); at += 20000) {
+    uint16_t written = 0;
+    EXPECT_EQ(platform::WriteHandle(*t.pc, h, text.data() + at, 20000, &written),
+              platform::DosError::kNone);
+    total = static_cast<uint16_t>(total + written);
+  }
+  EXPECT_EQ(total, 60000);
+  EXPECT_EQ(reader.Bytes(), text) << "the DOS writes";
+  platform::CloseHandle(*t.pc, h);
 }
 
 // ---- A real terminal --------------------------------------------------------------------------
@@ -227,6 +351,78 @@ TEST(TerminalDisplay, ShowInARealTerminal) {
   const std::string before = ReadFile(dir.path() + "/before");
   EXPECT_FALSE(before.empty());
   EXPECT_EQ(ReadFile(dir.path() + "/after"), before) << "the terminal's settings came back";
+}
+
+// The colours and attributes in force where text begins in a pane captured with its escape
+// sequences (capture-pane -e writes an SGR sequence, and only those, wherever they change): ""
+// for the terminal's defaults, else the parameters that set them; "missing" without the text.
+std::string AttributesAt(const std::string& captured, const std::string& text) {
+  const size_t end = captured.find(text);
+  if (end == std::string::npos) return "missing";
+  std::string fg, bg, others;
+  for (size_t at = captured.find("\x1b["); at < end; at = captured.find("\x1b[", at + 1)) {
+    const size_t final_at = captured.find('m', at);
+    if (final_at > end) break;
+    std::istringstream params(captured.substr(at + 2, final_at - at - 2));
+    std::vector<int> numbers;
+    for (std::string p; std::getline(params, p, ';');) numbers.push_back(std::atoi(p.c_str()));
+    if (numbers.empty()) numbers.push_back(0);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      const int n = numbers[i];
+      std::string value = std::to_string(n);
+      if ((n == 38 || n == 48) && i + 1 < numbers.size()) {  // 38;5;n or 38;2;r;g;b
+        const size_t last = std::min(numbers.size() - 1, i + (numbers[i + 1] == 5 ? 2 : 4));
+        while (i < last) value.append(";").append(std::to_string(numbers[++i]));
+      }
+      if (n == 0) {
+        fg.clear(), bg.clear(), others.clear();
+      } else if (n == 39 || n == 49) {
+        (n == 39 ? fg : bg).clear();
+      } else if ((n >= 30 && n <= 38) || (n >= 90 && n <= 97)) {
+        // Appended, not added: g++ 12 at -O3 reports a false -Wrestrict on a literal added in
+        // front of a temporary string.
+        fg = "fg ";
+        fg.append(value).append(" ");
+      } else if ((n >= 40 && n <= 48) || (n >= 100 && n <= 107)) {
+        bg = "bg ";
+        bg.append(value).append(" ");
+      } else if (n >= 20 && n <= 29) {
+        others.clear();  // the ends of attributes: capture-pane ends them all together
+      } else {
+        others += value + " ";
+      }
+    }
+  }
+  return fg + bg + others;
+}
+
+TEST(TerminalDisplay, TheUsageScreenGivesTheTerminalItsColoursBack) {
+  if (!torv_test::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  torv_test::TempDir dir;
+  // The usage screen is white on blue; what the shell writes after it must not be.
+  const std::string binary = TORV_BINARY;
+  dir.Write("run.sh", "TORV_DISPLAY=terminal " + binary + " '?'\nprintf 'PROMPT>'\ntouch " +
+                          dir.path() + "/done\nsleep 60\n");
+  torv_test::TmuxSession tmux("sh " + dir.path() + "/run.sh", 100, 40);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(torv_test::WaitForFile(dir.path() + "/done"));
+  ASSERT_TRUE(tmux.WaitForText("PROMPT>")) << tmux.Screen();
+  const std::string captured = tmux.Captured();
+  EXPECT_NE(AttributesAt(captured, "Program: TORV"), "") << "the usage screen has its colours";
+  EXPECT_EQ(AttributesAt(captured, "PROMPT>"), "")
+      << "the prompt's cells: " << Visible(captured.substr(0, 400));
+}
+
+TEST(TerminalDisplay, InsideTmuxThePaneTitleStays) {
+  if (!torv_test::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  torv_test::TempDir dir;
+  torv_test::TmuxSession tmux(PaneScript(dir), 100, 40);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitForFormat("#{alternate_on}", "1")) << "the picture shows";
+  usleep(300000);  // time for anything written with it to reach tmux
+  // tmux names a pane after its host until a program gives it a title.
+  EXPECT_EQ(tmux.Format("#{pane_title}"), tmux.Format("#{host}"))
+      << "nothing the program wrote became the pane's title";
 }
 
 TEST(TerminalDisplay, TerminalComesBackAfterSigtermInAPicture) {

@@ -158,16 +158,29 @@ class Xvfb {
 };
 
 // The show of the test card (FILE_DELAY 400 s) in a window, in dir, with a terminal as its
-// standard input and output (so that they are the console, which the window then is).
+// standard input and output (so that they are the console, which the window then is); or, as a
+// desktop starts it, with standard input on /dev/null and standard output and error on
+// output_path.
 class WindowShow {
  public:
-  WindowShow(const Xvfb& x, const torv_test::TempDir& dir) : display_(x.display()) {
+  WindowShow(const Xvfb& x, const torv_test::TempDir& dir, const std::string& output_path = "")
+      : display_(x.display()) {
     if (!terminal_.ok()) return;
     dir.Write("testcard.gif", torv_test::ReadSample("testcard.gif"));
+    int in_fd = terminal_.slave;
+    int out_fd = terminal_.slave;
+    if (!output_path.empty()) {
+      in_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      out_fd = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
     pid_ = Spawn({TORV_BINARY, "TESTCARD", "400"},
                  {"TORV_DISPLAY=window", "DISPLAY=" + display_,
                   "TORV_SNAPSHOT=" + dir.path() + "/shots"},
-                 terminal_.slave, terminal_.slave, dir.path());
+                 in_fd, out_fd, dir.path());
+    if (!output_path.empty()) {
+      close(in_fd);
+      close(out_fd);
+    }
     fcntl(terminal_.master, F_SETFL, O_NONBLOCK);
   }
   ~WindowShow() {
@@ -364,6 +377,41 @@ TEST(WindowDisplay, ShowInAWindowUnderXvfb) {
   EXPECT_EQ(show.WaitForExit(), 0) << "a key ends the splash and the program";
   EXPECT_NE(show.Drain().find("File Name:  TESTCARD.GIF"), std::string::npos)
       << "the terminal keeps a copy of the text: " << torv_test::Visible(show.Drain());
+}
+
+TEST(WindowDisplay, StartedFromTheDesktopTheReportShowsInTheWindow) {
+  if (const std::string missing = MissingForWindows(); !missing.empty()) GTEST_SKIP() << missing;
+  const Xvfb x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  struct Case {
+    const char* name;
+    bool to_file;  // else /dev/null
+  };
+  for (const Case& c : {Case{"standard output on /dev/null: the window", false},
+                        Case{"standard output to a file: the file", true}}) {
+    const torv_test::TempDir dir;
+    const std::string out = c.to_file ? dir.path() + "/out" : "/dev/null";
+    WindowShow show(x, dir, out);
+    ASSERT_TRUE(show.started()) << c.name;
+    ASSERT_FALSE(show.WaitForWindow().empty()) << c.name << ": no window came";
+    ASSERT_TRUE(WaitForFile(dir.path() + "/shots/000001.png")) << c.name;
+    show.Key("question");
+    ASSERT_TRUE(show.Shot(dir.path() + "/report.png")) << c.name;
+    const std::string in_window = CompareReport(dir.path() + "/report.png");
+    // A key ends the report's wait, the next ends the splash: the run-time's file output is
+    // written at the program's end.
+    show.Key("x");
+    ASSERT_TRUE(WaitForFile(dir.path() + "/shots/000002.png")) << c.name;
+    show.Key("x");
+    EXPECT_EQ(show.WaitForExit(), 0) << c.name;
+    if (c.to_file) {
+      EXPECT_NE(in_window, "") << c.name << ": the window shows no report";
+      EXPECT_NE(torv_test::ReadFile(out).find("File Name:  TESTCARD.GIF"), std::string::npos)
+          << c.name << ": " << torv_test::Visible(torv_test::ReadFile(out));
+    } else {
+      EXPECT_EQ(in_window, "") << c.name;
+    }
+  }
 }
 
 #if TORV_TEST_X11

@@ -119,6 +119,25 @@ TEST(TerminalPicture, QueryAnswers) {
   }
 }
 
+TEST(TerminalPicture, NoQueryInsideTmuxOrScreen) {
+  struct Case {
+    const char* term;
+    const char* tmux;  // null: unset
+    bool want;
+  };
+  const Case cases[] = {
+      {"xterm-256color", nullptr, false},      {"tmux-256color", nullptr, true},
+      {"tmux", nullptr, true},                 {"screen", nullptr, true},
+      {"screen.xterm-256color", nullptr, true}, {"screen-256color", nullptr, true},
+      {"screensaver", nullptr, false},         {"xterm", "/tmp/tmux-0/default,1,0", true},
+      {"xterm", "", false},                    {nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::InsideMultiplexer(c.term, c.tmux), c.want)
+        << "TERM " << (c.term ? c.term : "unset") << ", TMUX " << (c.tmux ? c.tmux : "unset");
+  }
+}
+
 TEST(TerminalPicture, KittySendsRgbInChunks) {
   // 2048 pixels make 6144 bytes: two chunks of 3072 bytes, 4096 base64 characters each.
   std::vector<uint8_t> rgb(2048 * 3, 0);
