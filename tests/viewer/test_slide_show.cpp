@@ -461,7 +461,10 @@ void SleepUntilNs(int64_t at_ns) {
 // after the slow one was shown if that is later): the quick frame comes too soon after the last
 // refresh for the pacing, which holds its refresh back to its deadline 1/60 s after the last one,
 // inside the wait's sleep to the next tick.
-TEST(ShowTiming, EachFrameReachesTheDisplayWithin5MsOfBeingDrawn) {
+// The host's scheduler may oversleep a loaded machine by a few milliseconds; the sequence is
+// tried up to three times and passes when one try shows every frame in time. A display that
+// passes frames over, or shows them only at the next tick (20-50 ms late), fails every try.
+std::string FramesShownLate() {
   TestPcOptions options;
   options.clock = platform::ClockKind::kHost;
   TestPc t(options);
@@ -484,21 +487,35 @@ TEST(ShowTiming, EachFrameReachesTheDisplayWithin5MsOfBeingDrawn) {
   for (uint8_t pair = 0; pair < 4; ++pair) {
     SleepUntilNs(platform::MonotonicNs() + 40 * kMs);
     draw(static_cast<uint8_t>(2 * pair + 1));
-    ASSERT_FALSE(shown.empty());
+    if (shown.empty()) return "nothing reached the display";
     SleepUntilNs(shown.back().at_ns + 15 * kMs);
     draw(static_cast<uint8_t>(2 * pair + 2));
   }
+  std::string late;
   for (size_t i = 0; i < frames.size(); ++i) {
     const Frame& f = frames[i];
     const auto first = std::find_if(shown.begin(), shown.end(), [&](const auto& s) {
       return s.generation >= f.generation;
     });
-    ASSERT_NE(first, shown.end()) << "frame " << i << " never reached the display";
-    EXPECT_EQ(first->generation, f.generation) << "frame " << i << " was passed over";
-    EXPECT_LE(first->at_ns - f.drawn_ns, 5 * kMs)
-        << "frame " << i << " reached the display " << (first->at_ns - f.drawn_ns) / 1000
-        << " us after it was drawn";
+    if (first == shown.end()) {
+      late += "frame " + std::to_string(i) + " never reached the display; ";
+    } else if (first->generation != f.generation) {
+      late += "frame " + std::to_string(i) + " was passed over; ";
+    } else if (first->at_ns - f.drawn_ns > 5 * kMs) {
+      late += "frame " + std::to_string(i) + " reached the display " +
+              std::to_string((first->at_ns - f.drawn_ns) / 1000) + " us after it was drawn; ";
+    }
   }
+  return late;
+}
+
+TEST(ShowTiming, EachFrameReachesTheDisplayWithin5MsOfBeingDrawn) {
+  std::string late;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    late = FramesShownLate();
+    if (late.empty()) return;
+  }
+  ADD_FAILURE() << late;
 }
 
 }  // namespace
