@@ -70,6 +70,9 @@ using HostFileKey = std::pair<uint64_t, uint64_t>;
 struct DirectoryNames {
   std::map<std::string, std::string> dos_of_host;
   std::map<std::string, std::string> host_of_dos;
+  // Per alias stem (the alias with number 1), the number the next alias search starts at: every
+  // number below it is taken. Cleared when a name is given back.
+  std::map<std::string, uint32_t> next_alias_number;
 };
 
 // DOS's line buffer of the console device: 127 characters, then the carriage return and the

@@ -65,6 +65,7 @@ void AssignNames(DirectoryNames& names, std::vector<std::string>& host_names) {
         it->second == UpperAscii(it->first)) {
       names.host_of_dos.erase(it->second);
       it = names.dos_of_host.erase(it);
+      names.next_alias_number.clear();
     } else {
       ++it;
     }
@@ -80,12 +81,17 @@ void AssignNames(DirectoryNames& names, std::vector<std::string>& host_names) {
       need_alias.push_back(&host);
     }
   }
+  // The smallest free number of each alias's stem; the search starts where the last one of the
+  // same stem ended, so a directory of many alike names costs one try a name, not one a name
+  // before it.
   for (const std::string* host : need_alias) {
-    for (uint32_t number = 1;; ++number) {
+    uint32_t& next = names.next_alias_number[MakeAlias(*host, 1)];
+    for (uint32_t number = next > 0 ? next : 1;; ++number) {
       std::string alias = MakeAlias(*host, number);
       if (names.host_of_dos.count(alias) != 0) continue;
       names.dos_of_host[*host] = alias;
       names.host_of_dos[alias] = *host;
+      next = number + 1;
       break;
     }
   }

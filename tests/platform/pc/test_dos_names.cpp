@@ -2,6 +2,8 @@
 // takes a name.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -147,6 +149,42 @@ TEST(DosNames, DirectoryNamesAndCollisions) {
             "longna~1.gif=LONGNA~1.GIF longname picture.gif=LONGNA~2.GIF readme=README "
             "two.dots.gif=TWODOT~1.GIF UPPER.TXT=UPPER.TXT ")
       << "have " << after;
+}
+
+// Alike long names take the smallest free number of their stem, as one search from 1 would give
+// it, also after a plain name of that stem is given back; and past nine the stem is cut.
+TEST(DosNames, AliasNumbersOfAlikeNames) {
+  TestPc t;
+  t.dir.Write("filenu~2.txt", "plain 8.3 name in the stem's way");
+  for (const char* host : {"file number a.txt", "file number b.txt", "file number c.txt"}) {
+    t.dir.Write(host, host);
+  }
+  std::string have = Join(DosNamesOf(t, t.dir.path()));
+  EXPECT_EQ(have,
+            "file number a.txt=FILENU~1.TXT filenu~2.txt=FILENU~2.TXT "
+            "file number b.txt=FILENU~3.TXT file number c.txt=FILENU~4.TXT ")
+      << "have " << have;
+  // The plain name goes: its number is free for the next alike name.
+  ASSERT_EQ(unlink((t.dir.path() + "/filenu~2.txt").c_str()), 0);
+  t.dir.Write("file number d.txt", "d");
+  t.dir.Write("file number e.txt", "e");
+  have = Join(DosNamesOf(t, t.dir.path()));
+  EXPECT_EQ(have,
+            "file number a.txt=FILENU~1.TXT file number d.txt=FILENU~2.TXT "
+            "file number b.txt=FILENU~3.TXT file number c.txt=FILENU~4.TXT "
+            "file number e.txt=FILENU~5.TXT ")
+      << "have " << have;
+  // Twelve alike names in one listing: 1 to 9, then the stem cut to five characters.
+  TestPc many;
+  for (int i = 0; i < 12; ++i) {
+    many.dir.Write("holiday picture " + std::to_string(100 + i) + ".gif", "x");
+  }
+  const std::vector<std::string> names = DosNamesOf(many, many.dir.path());
+  ASSERT_EQ(names.size(), 12u);
+  EXPECT_EQ(names[0], "holiday picture 100.gif=HOLIDA~1.GIF");
+  EXPECT_EQ(names[8], "holiday picture 108.gif=HOLIDA~9.GIF");
+  EXPECT_EQ(names[9], "holiday picture 109.gif=HOLID~10.GIF");
+  EXPECT_EQ(names[11], "holiday picture 111.gif=HOLID~12.GIF");
 }
 
 TEST(DosNames, AliasesReachTheHostFileEverywhere) {
