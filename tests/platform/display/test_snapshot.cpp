@@ -281,4 +281,33 @@ TEST(Snapshot, AHeadlessRunLeavesItsSnapshots) {
   EXPECT_NE(access((dir.path() + "/000003.png").c_str(), F_OK), 0);
 }
 
+// libpng is loaded when the first snapshot is written: a run never loads it (nor zlib) at start,
+// and a library that cannot be loaded is a snapshot that cannot be written, reported once.
+TEST(Snapshot, LibpngIsLoadedForTheFirstSnapshotOnly) {
+  torv_test::RunOptions listing;
+  listing.env = {{"LD_TRACE_LOADED_OBJECTS", "1"}};
+  const torv_test::RunResult needed = torv_test::RunTorv({}, listing);
+  EXPECT_NE(needed.out.find("libc.so"), std::string::npos) << torv_test::Visible(needed.out);
+  for (const char* library : {"libpng", "libz"}) {
+    EXPECT_EQ(needed.out.find(library), std::string::npos)
+        << library << " is loaded at start: " << torv_test::Visible(needed.out);
+  }
+
+  // A file of libpng's name that is no library, found first through LD_LIBRARY_PATH.
+  const torv_test::TempDir libraries;
+  libraries.Write("libpng16.so.16", "not a library\n");
+  const torv_test::TempDir dir;
+  torv_test::RunOptions options;
+  options.env = {{"TORV_SNAPSHOT", dir.path()},
+                 {"TORV_CLOCK", "virtual"},
+                 {"LD_LIBRARY_PATH", libraries.path()}};
+  const torv_test::RunResult r = torv_test::RunProbe({"draw", "0x101"}, options);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string want_start = "torv: cannot write " + dir.path() + "/000001.png: ";
+  EXPECT_EQ(r.err.compare(0, want_start.size(), want_start), 0) << torv_test::Visible(r.err);
+  EXPECT_NE(r.err.find("libpng16.so.16"), std::string::npos) << torv_test::Visible(r.err);
+  EXPECT_EQ(r.err.find("\n"), r.err.size() - 1) << "reported once: " << torv_test::Visible(r.err);
+  EXPECT_NE(access((dir.path() + "/000001.png").c_str(), F_OK), 0);
+}
+
 }  // namespace
