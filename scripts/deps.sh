@@ -44,10 +44,14 @@ torv_have_packages() {
 }
 
 # Packages the test suite and benchmarks need on top: SDL2 (the window display, optional for the
-# program itself), and the X server, key sender and screenshots of the window's tests; GNU time
-# for the benchmark of waits.
+# program itself), and the X server, key sender, screenshots and window manager (full screen) of
+# the window's tests; GNU time for the benchmark of waits.
 TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang libsdl2-dev xvfb xdotool imagemagick
-                    time clang-tidy)
+                    openbox x11-utils time clang-tidy)
+# Packages of the benchmark of the first picture (bench/bench_first_picture.sh): the X server, its
+# client library and ImageMagick, and the peers it runs beside torv (feh, gifview of gifsicle,
+# chafa, timg).
+TORV_FIRST_PICTURE_PACKAGES=(libsdl2-dev libx11-dev xvfb tmux imagemagick feh gifsicle chafa timg)
 # Packages of the documentation's pictures: Graphviz draws docs/layers.svg (scripts/layers.sh).
 TORV_DOC_PACKAGES=(graphviz)
 # Packages of the DOS program (TORV.EXE) and its DOSBox suite.

@@ -158,10 +158,8 @@ struct SdlFunctions {
   decltype(&SDL_GetDisplayUsableBounds) GetDisplayUsableBounds = nullptr;
   decltype(&SDL_CreateWindow) CreateWindow = nullptr;
   decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
-  decltype(&SDL_GetWindowSize) GetWindowSize = nullptr;
-  decltype(&SDL_SetWindowSize) SetWindowSize = nullptr;
-  decltype(&SDL_SetWindowPosition) SetWindowPosition = nullptr;
   decltype(&SDL_SetWindowTitle) SetWindowTitle = nullptr;
+  decltype(&SDL_SetWindowFullscreen) SetWindowFullscreen = nullptr;
   decltype(&SDL_CreateRenderer) CreateRenderer = nullptr;
   decltype(&SDL_DestroyRenderer) DestroyRenderer = nullptr;
   decltype(&SDL_GetRendererOutputSize) GetRendererOutputSize = nullptr;
@@ -208,10 +206,8 @@ bool LoadSdl(SdlFunctions* sdl, std::string* error) {
          Take(library, "SDL_GetDisplayUsableBounds", &sdl->GetDisplayUsableBounds, error) &&
          Take(library, "SDL_CreateWindow", &sdl->CreateWindow, error) &&
          Take(library, "SDL_DestroyWindow", &sdl->DestroyWindow, error) &&
-         Take(library, "SDL_GetWindowSize", &sdl->GetWindowSize, error) &&
-         Take(library, "SDL_SetWindowSize", &sdl->SetWindowSize, error) &&
-         Take(library, "SDL_SetWindowPosition", &sdl->SetWindowPosition, error) &&
          Take(library, "SDL_SetWindowTitle", &sdl->SetWindowTitle, error) &&
+         Take(library, "SDL_SetWindowFullscreen", &sdl->SetWindowFullscreen, error) &&
          Take(library, "SDL_CreateRenderer", &sdl->CreateRenderer, error) &&
          Take(library, "SDL_DestroyRenderer", &sdl->DestroyRenderer, error) &&
          Take(library, "SDL_GetRendererOutputSize", &sdl->GetRendererOutputSize, error) &&
@@ -232,7 +228,7 @@ bool LoadSdl(SdlFunctions* sdl, std::string* error) {
 
 class WindowDisplay final : public Display {
  public:
-  explicit WindowDisplay(DisplayInput& input) : input_(input) {}
+  WindowDisplay(DisplayInput& input, bool fullscreen) : input_(input), fullscreen_(fullscreen) {}
   ~WindowDisplay() override;
   bool Open(std::string* error);
 
@@ -250,9 +246,11 @@ class WindowDisplay final : public Display {
   ShiftStates CurrentShiftStates() const;
   void ShowPicture(int width, int height);
   void Present();
+  void ToggleFullscreen();
   void UpdateTitle(const char* name);
 
   DisplayInput& input_;
+  bool fullscreen_ = false;
 
   SdlFunctions sdl_;
   SDL_Window* window_ = nullptr;
@@ -260,7 +258,6 @@ class WindowDisplay final : public Display {
   SDL_Texture* texture_ = nullptr;
   int texture_width_ = 0;
   int texture_height_ = 0;
-  int scale_ = 1;
   SDL_Rect desktop_{0, 0, 1024, 768};
   std::vector<uint8_t> rgb_;
   ScreenPicture capture_;
@@ -279,9 +276,13 @@ bool WindowDisplay::Open(std::string* error) {
   if (!LoadSdl(&sdl_, error)) return false;
   // The program's own handlers give the terminal back on signals; SDL must not take them over.
   sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Nearest-pixel scaling, and the software renderer unless the user asks SDL for another.
+  // Nearest-pixel scaling, and the software renderer unless the user asks SDL for another; its
+  // pixels go to the window through the X server's shared memory (or Wayland's), not through an
+  // OpenGL texture: setting up software OpenGL took 100 ms before the first picture, and a
+  // screen's worth of pixels a refresh needs no hardware.
   sdl_.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   sdl_.SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  sdl_.SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // The session the variables name, and no other driver (never one that draws nowhere).
   const char* wayland = sdl_.Getenv("WAYLAND_DISPLAY");
   const char* x11 = sdl_.Getenv("DISPLAY");
@@ -298,13 +299,13 @@ bool WindowDisplay::Open(std::string* error) {
   if (sdl_.GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
     desktop_ = usable;
   }
-  // The power-on text screen: 80 x 25 cells of 8 x 16 pixels.
-  const int width = 80 * kTextFontWidth;
-  const int height = 25 * kTextFontHeight;
-  scale_ = WholeScaleToFit(width, height, desktop_.w, desktop_.h);
+  // A VGA screen of 640 x 480 at the largest whole scale that fits the desktop: the window keeps
+  // that size across mode changes (each screen is scaled into it), so it never jumps.
+  const int scale = WholeScaleToFit(kWindowWidth, kWindowHeight, desktop_.w, desktop_.h);
+  uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = sdl_.CreateWindow("TORV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              width * scale_, height * scale_,
-                              SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+                              kWindowWidth * scale, kWindowHeight * scale, flags);
   if (window_ == nullptr) {
     *error = sdl_.GetError();
     return false;
@@ -324,15 +325,6 @@ void WindowDisplay::ShowPicture(int width, int height) {
                                   width, height);
     texture_width_ = width;
     texture_height_ = height;
-    const int scale = WholeScaleToFit(width, height, desktop_.w, desktop_.h);
-    int window_w = 0;
-    int window_h = 0;
-    sdl_.GetWindowSize(window_, &window_w, &window_h);
-    if (scale != scale_ || window_w != width * scale || window_h != height * scale) {
-      scale_ = scale;
-      sdl_.SetWindowSize(window_, width * scale, height * scale);
-      sdl_.SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
   }
   if (texture_ == nullptr) return;
   sdl_.UpdateTexture(texture_, nullptr, rgb_.data(), width * 3);
@@ -344,14 +336,19 @@ void WindowDisplay::Present() {
   int out_w = 0;
   int out_h = 0;
   sdl_.GetRendererOutputSize(renderer_, &out_w, &out_h);
-  // The largest whole factor that fits what the window is now (the user may have resized it).
-  const int scale = WholeScaleToFit(texture_width_, texture_height_, out_w, out_h);
-  const SDL_Rect target{(out_w - texture_width_ * scale) / 2, (out_h - texture_height_ * scale) / 2,
-                        texture_width_ * scale, texture_height_ * scale};
+  const Placement place = ScreenInWindow(texture_width_, texture_height_, out_w, out_h);
+  const SDL_Rect target{place.x, place.y, place.width, place.height};
   sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   sdl_.RenderClear(renderer_);
   sdl_.RenderCopy(renderer_, texture_, nullptr, &target);
   sdl_.RenderPresent(renderer_);
+}
+
+void WindowDisplay::ToggleFullscreen() {
+  fullscreen_ = !fullscreen_;
+  // Leaving full screen, SDL gives the window back the size and place it had.
+  sdl_.SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  Present();
 }
 
 void WindowDisplay::UpdateTitle(const char* name) {
@@ -416,6 +413,11 @@ void WindowDisplay::HandleEvent(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) input_.Resized();
       return;
     case SDL_KEYDOWN: {
+      // Alt+Enter belongs to the display: it toggles full screen and never reaches the program.
+      if (event.key.keysym.scancode == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT)) {
+        if (event.key.repeat == 0) ToggleFullscreen();
+        return;
+      }
       const bool toggles_insert =
           event.key.keysym.scancode == SDL_SCANCODE_INSERT && event.key.repeat == 0;
       input_.KeyDown(WindowKeyWord(event.key.keysym.scancode, event.key.keysym.mod),
@@ -448,8 +450,20 @@ void WindowDisplay::SleepUntil(int64_t deadline_ns) {
 
 }  // namespace
 
-std::unique_ptr<Display> MakeWindowDisplay(DisplayInput& input, std::string* error) {
-  auto display = std::make_unique<WindowDisplay>(input);
+Placement ScreenInWindow(int screen_width, int screen_height, int window_width,
+                         int window_height) {
+  if (screen_width > window_width || screen_height > window_height) {
+    return FitPicture(screen_width, screen_height, window_width, window_height);
+  }
+  const int scale = WholeScaleToFit(screen_width, screen_height, window_width, window_height);
+  return Placement{(window_width - screen_width * scale) / 2,
+                   (window_height - screen_height * scale) / 2, screen_width * scale,
+                   screen_height * scale};
+}
+
+std::unique_ptr<Display> MakeWindowDisplay(DisplayInput& input, bool fullscreen,
+                                           std::string* error) {
+  auto display = std::make_unique<WindowDisplay>(input, fullscreen);
   if (!display->Open(error)) return nullptr;
   return display;
 }

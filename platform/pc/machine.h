@@ -61,6 +61,8 @@ struct MachineConfig {
   DisplayKind display = DisplayKind::kNone;
   // TORV_DISPLAY was unset: a window that cannot be opened gives way to the next choice.
   bool display_by_default = false;
+  // The window opens full screen (TORV_FULLSCREEN=yes).
+  bool fullscreen = false;
   std::string snapshot_directory;
 };
 
