@@ -45,9 +45,10 @@ torv_have_packages() {
 
 # Packages the test suite and benchmarks need on top: SDL2 (the window display, optional for the
 # program itself), and the X server, key sender, screenshots and window manager (full screen) of
-# the window's tests; GNU time for the benchmark of waits.
+# the window's tests; the terminals that speak sixel (xterm) and the kitty protocol (kitty); GNU
+# time for the benchmark of waits.
 TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang libsdl2-dev xvfb xdotool imagemagick
-                    openbox x11-utils time clang-tidy)
+                    openbox x11-utils xterm kitty time clang-tidy)
 # Packages of the benchmark of the first picture (bench/bench_first_picture.sh): the X server, its
 # client library and ImageMagick, and the peers it runs beside torv (feh, gifview of gifsicle,
 # chafa, timg).

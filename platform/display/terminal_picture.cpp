@@ -22,15 +22,6 @@ uint32_t PixelAt(const std::vector<uint8_t>& raster, size_t index) {
   return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
 }
 
-// "ESC[row;columnH": the cursor to row, column (from 1).
-void AppendCursorMove(std::string* out, unsigned row, unsigned column) {
-  out->append("\x1b[");
-  AppendNumber(out, row);
-  out->push_back(';');
-  AppendNumber(out, column);
-  out->push_back('H');
-}
-
 // "ESC[38;2;r;g;bm" (foreground) or "ESC[48;2;r;g;bm" (background).
 void AppendColour(std::string* out, bool foreground, uint32_t rgb) {
   out->append(foreground ? "\x1b[38;2;" : "\x1b[48;2;");
@@ -43,6 +34,14 @@ void AppendColour(std::string* out, bool foreground, uint32_t rgb) {
 }
 
 }  // namespace
+
+void AppendCursorMove(std::string* out, unsigned row, unsigned column) {
+  out->append("\x1b[");
+  AppendNumber(out, row);
+  out->push_back(';');
+  AppendNumber(out, column);
+  out->push_back('H');
+}
 
 Placement FitPicture(int picture_width, int picture_height, int area_width, int area_height) {
   Placement place;
@@ -249,10 +248,12 @@ void KittyPicture(const RgbPicture& picture, int column, int row, int columns, i
       AppendNumber(out, static_cast<unsigned>(picture.width));
       out->append(",v=");
       AppendNumber(out, static_cast<unsigned>(picture.height));
-      out->append(",c=");
-      AppendNumber(out, static_cast<unsigned>(columns));
-      out->append(",r=");
-      AppendNumber(out, static_cast<unsigned>(rows));
+      if (columns > 0 && rows > 0) {
+        out->append(",c=");
+        AppendNumber(out, static_cast<unsigned>(columns));
+        out->append(",r=");
+        AppendNumber(out, static_cast<unsigned>(rows));
+      }
       out->push_back(',');
     }
     out->append(more ? "m=1;" : "m=0;");

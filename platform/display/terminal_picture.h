@@ -29,6 +29,9 @@ struct Placement {
 };
 Placement FitPicture(int picture_width, int picture_height, int area_width, int area_height);
 
+// Appends "ESC[row;columnH": the cursor to row, column (counted from 1).
+void AppendCursorMove(std::string* out, unsigned row, unsigned column);
+
 // The largest whole factor (at least 1) by which the picture fits the area.
 int WholeScaleToFit(int picture_width, int picture_height, int area_width, int area_height);
 
@@ -80,7 +83,8 @@ struct QueryAnswer {
 QueryAnswer ParseQueryAnswer(const std::string& bytes);
 
 // Appends the kitty commands that replace the picture (image id 1) and place it at the cell of
-// column, row (counted from 1) over columns x rows cells. The pixels go as RGB in base64, in
+// column, row (counted from 1) over columns x rows cells, or at its own size in pixels when
+// columns or rows is 0. The pixels go as RGB in base64, in
 // chunks of at most 4096 bytes, and the terminal is asked not to answer.
 void KittyPicture(const RgbPicture& picture, int column, int row, int columns, int rows,
                   std::string* out);

@@ -22,6 +22,7 @@
 #include "platform/display/text_picture.h"
 #include "tests/support/harness.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/x_session.h"
 
 #if TORV_WINDOW_DISPLAY
 #include <SDL.h>
@@ -32,9 +33,14 @@
 #include <X11/Xlib.h>
 #endif
 
-extern char** environ;
 
 namespace {
+
+using torv_test::Have;
+using torv_test::Output;
+using torv_test::Spawn;
+using torv_test::WindowManager;
+using torv_test::Xvfb;
 
 // Polls of 50 ms: a window may take seconds to come under the sanitizers on a busy machine.
 constexpr int kPolls = 600;
@@ -80,82 +86,6 @@ TEST(WindowKeys, KeyEventsBecomeEnhancedKeyboardWords) {
 #endif
 
 // ---- A real window ----------------------------------------------------------------------------
-
-bool Have(const char* tool) {
-  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Output(const std::string& command) {
-  std::string out = torv_test::ShellOutput(command);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            int in_fd, int out_fd, const std::string& cwd = "") {
-  std::vector<char*> argv;
-  std::vector<std::string> a = args;
-  for (std::string& s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> e;
-  for (char** p = environ; *p != nullptr; ++p) {
-    const std::string entry = *p;
-    if (entry.rfind("TORV_", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0) continue;
-    e.push_back(entry);
-  }
-  e.insert(e.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (std::string& s : e) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (in_fd >= 0) posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
-  if (out_fd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 2);
-  }
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// An Xvfb server of the test's own, on the display number it picks itself (-displayfd).
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                  "-nolisten", "tcp"},
-                 {}, -1, -1);
-    close(fds[1]);
-    char digits[16] = {};
-    size_t got = 0;
-    // The number, then a line end, once the server takes connections.
-    while (got + 1 < sizeof digits) {
-      const ssize_t n = read(fds[0], digits + got, 1);
-      if (n <= 0 || digits[got] == '\n') break;
-      ++got;
-    }
-    close(fds[0]);
-    // Appended in two steps: g++ 12 at -O3 reports a false -Wrestrict on a literal added in
-    // front of a temporary string.
-    if (got > 0) display_.append(":").append(digits, got);
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // The show of the test card (FILE_DELAY 400 s) in a window, in dir, with a terminal as its
 // standard input and output (so that they are the console, which the window then is).
@@ -387,36 +317,6 @@ TEST(WindowDisplay, ShowInAWindowUnderXvfb) {
   EXPECT_NE(show.Drain().find("File Name:  TESTCARD.GIF"), std::string::npos)
       << "the terminal keeps a copy of the text: " << torv_test::Visible(show.Drain());
 }
-
-// A window manager on the test's Xvfb server (full screen is the window manager's to give), ready
-// once it has announced itself on the root window.
-class WindowManager {
- public:
-  explicit WindowManager(const Xvfb& x) {
-    const int quiet = open("/dev/null", O_WRONLY);
-    pid_ = Spawn({"openbox"}, {"DISPLAY=" + x.display()}, -1, quiet);
-    close(quiet);
-    for (int i = 0; i < kPolls; ++i) {
-      if (Output("DISPLAY=" + x.display() + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
-              .find("window id") != std::string::npos) {
-        ready_ = true;
-        break;
-      }
-      usleep(50000);
-    }
-  }
-  ~WindowManager() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool ready() const { return ready_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ready_ = false;
-};
 
 // The window's geometry once it ends with tail (within about 5 s), else the last seen.
 std::string WaitForGeometry(const WindowShow& show, const std::string& tail) {
