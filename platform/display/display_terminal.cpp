@@ -9,6 +9,7 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/display/terminal.h"
 
@@ -54,6 +55,7 @@ TerminalDisplay::TerminalDisplay(int out_fd, DisplayInput& input) : out_fd_(out_
   }
   g_resized = 0;
   MeasureTerminal();
+  half_blocks_.SetPalette256(!TakesTrueColour(getenv("TERM"), getenv("COLORTERM")));
 }
 
 TerminalDisplay::~TerminalDisplay() {

@@ -137,10 +137,11 @@ class TerminalShow {
       : display_(x.display()), dir_(dir.path()) {
     dir.Write("testcard.gif", torv_test::ReadSample("testcard.gif"));
     // The text area's size in cells and pixels first (perl is part of every Debian system); the
-    // show starts a second later, when the terminal is ready to answer the graphics query.
+    // show starts two seconds later, when the terminal is ready to answer the graphics query in
+    // time (kitty under software OpenGL may take longer than that right after its start).
     const std::string command =
         "perl -e 'ioctl(STDIN, 0x5413, $w = \"\\0\" x 8); print join(\" \", unpack(\"S4\", $w))' "
-        ">" + dir_ + "/size; sleep 1; TORV_DISPLAY=terminal TORV_SNAPSHOT=" + dir_ +
+        ">" + dir_ + "/size; sleep 2; TORV_DISPLAY=terminal TORV_SNAPSHOT=" + dir_ +
         "/shots " TORV_BINARY " TESTCARD 400; sleep 1000";
     std::vector<std::string> args = terminal.command;
     args.insert(args.end(), {"sh", "-c", command});
