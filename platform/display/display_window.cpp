@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <time.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/display/display_input.h"
@@ -165,6 +167,7 @@ struct SdlFunctions {
   decltype(&SDL_GetRendererOutputSize) GetRendererOutputSize = nullptr;
   decltype(&SDL_SetRenderDrawColor) SetRenderDrawColor = nullptr;
   decltype(&SDL_RenderClear) RenderClear = nullptr;
+  decltype(&SDL_RenderFillRects) RenderFillRects = nullptr;
   decltype(&SDL_RenderCopy) RenderCopy = nullptr;
   decltype(&SDL_RenderPresent) RenderPresent = nullptr;
   decltype(&SDL_CreateTexture) CreateTexture = nullptr;
@@ -213,6 +216,7 @@ bool LoadSdl(SdlFunctions* sdl, std::string* error) {
          Take(library, "SDL_GetRendererOutputSize", &sdl->GetRendererOutputSize, error) &&
          Take(library, "SDL_SetRenderDrawColor", &sdl->SetRenderDrawColor, error) &&
          Take(library, "SDL_RenderClear", &sdl->RenderClear, error) &&
+         Take(library, "SDL_RenderFillRects", &sdl->RenderFillRects, error) &&
          Take(library, "SDL_RenderCopy", &sdl->RenderCopy, error) &&
          Take(library, "SDL_RenderPresent", &sdl->RenderPresent, error) &&
          Take(library, "SDL_CreateTexture", &sdl->CreateTexture, error) &&
@@ -246,6 +250,9 @@ class WindowDisplay final : public Display {
   ShiftStates CurrentShiftStates() const;
   void ShowPicture(int width, int height);
   void Present();
+  void StartFirstFrame();
+  // True when the first frame is drawn (its thread joined); with wait set, waits for it.
+  bool FirstFrameDone(bool wait);
   void ToggleFullscreen();
   void UpdateTitle(const char* name);
 
@@ -262,9 +269,18 @@ class WindowDisplay final : public Display {
   std::vector<uint8_t> rgb_;
   ScreenPicture capture_;
   std::string title_name_;
+
+  // The first frame (SDL's window surface made, the window black) is drawn on a thread of its own
+  // while the program starts and reads its first picture: only that thread touches SDL until it
+  // is joined, and it touches nothing else.
+  std::thread first_frame_;
+  std::atomic<bool> first_frame_drawn_{false};
+  // A text screen's refresh came while the first frame was being drawn: the next wait redraws.
+  bool refresh_put_off_ = false;
 };
 
 WindowDisplay::~WindowDisplay() {
+  FirstFrameDone(true);
   if (texture_ != nullptr) sdl_.DestroyTexture(texture_);
   if (renderer_ != nullptr) sdl_.DestroyRenderer(renderer_);
   if (window_ != nullptr) sdl_.DestroyWindow(window_);
@@ -315,6 +331,29 @@ bool WindowDisplay::Open(std::string* error) {
     *error = sdl_.GetError();
     return false;
   }
+  StartFirstFrame();
+  return true;
+}
+
+void WindowDisplay::StartFirstFrame() {
+  // Making the window's surface and showing it the first time cost as much as decoding a
+  // photograph (15-20 ms with X's shared memory), so the two overlap.
+  first_frame_ = std::thread([this] {
+    sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl_.RenderClear(renderer_);
+    sdl_.RenderPresent(renderer_);
+    first_frame_drawn_.store(true, std::memory_order_release);
+  });
+}
+
+bool WindowDisplay::FirstFrameDone(bool wait) {
+  if (!first_frame_.joinable()) return true;
+  if (!wait && !first_frame_drawn_.load(std::memory_order_acquire)) return false;
+  first_frame_.join();
+  if (refresh_put_off_) {
+    refresh_put_off_ = false;
+    input_.Resized();  // the machine refreshes at its next wait, even without a change
+  }
   return true;
 }
 
@@ -338,8 +377,14 @@ void WindowDisplay::Present() {
   sdl_.GetRendererOutputSize(renderer_, &out_w, &out_h);
   const Placement place = ScreenInWindow(texture_width_, texture_height_, out_w, out_h);
   const SDL_Rect target{place.x, place.y, place.width, place.height};
+  // Black around the screen: the four bands, not the whole window (clearing it first cost as
+  // much as drawing the picture).
+  const SDL_Rect bands[] = {{0, 0, out_w, target.y},
+                            {0, target.y + target.h, out_w, out_h - target.y - target.h},
+                            {0, target.y, target.x, target.h},
+                            {target.x + target.w, target.y, out_w - target.x - target.w, target.h}};
   sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  sdl_.RenderClear(renderer_);
+  sdl_.RenderFillRects(renderer_, bands, 4);
   sdl_.RenderCopy(renderer_, texture_, nullptr, &target);
   sdl_.RenderPresent(renderer_);
 }
@@ -359,6 +404,12 @@ void WindowDisplay::UpdateTitle(const char* name) {
 }
 
 void WindowDisplay::Refresh(const ScreenView& screen) {
+  // A text screen waits for the first frame (the power-on screen is black anyway); a picture
+  // does not wait longer than the frame takes.
+  if (!FirstFrameDone(screen.format != PixelFormat::kText)) {
+    refresh_put_off_ = true;
+    return;
+  }
   UpdateTitle(screen.picture_name);
   if (screen.format == PixelFormat::kText) {
     const TextCells cells{const_cast<uint8_t*>(screen.memory), screen.width, screen.height};
@@ -433,11 +484,15 @@ void WindowDisplay::HandleEvent(const SDL_Event& event) {
 }
 
 void WindowDisplay::PumpEvents() {
+  // A refresh put off was none: it holds back no other (the PC paces refreshes by the last).
+  if (refresh_put_off_) refreshed_once = false;
+  if (!FirstFrameDone(false)) return;
   SDL_Event event;
   while (sdl_.PollEvent(&event)) HandleEvent(event);
 }
 
 void WindowDisplay::SleepUntil(int64_t deadline_ns) {
+  FirstFrameDone(true);
   for (;;) {
     const int64_t left_ns = deadline_ns - MonotonicNs();
     if (left_ns <= 0) return;
