@@ -172,7 +172,8 @@ struct SdlFunctions {
   decltype(&SDL_RenderPresent) RenderPresent = nullptr;
   decltype(&SDL_CreateTexture) CreateTexture = nullptr;
   decltype(&SDL_DestroyTexture) DestroyTexture = nullptr;
-  decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
+  decltype(&SDL_LockTexture) LockTexture = nullptr;
+  decltype(&SDL_UnlockTexture) UnlockTexture = nullptr;
   decltype(&SDL_GetModState) GetModState = nullptr;
   decltype(&SDL_GetKeyboardState) GetKeyboardState = nullptr;
   decltype(&SDL_PollEvent) PollEvent = nullptr;
@@ -221,7 +222,8 @@ bool LoadSdl(SdlFunctions* sdl, std::string* error) {
          Take(library, "SDL_RenderPresent", &sdl->RenderPresent, error) &&
          Take(library, "SDL_CreateTexture", &sdl->CreateTexture, error) &&
          Take(library, "SDL_DestroyTexture", &sdl->DestroyTexture, error) &&
-         Take(library, "SDL_UpdateTexture", &sdl->UpdateTexture, error) &&
+         Take(library, "SDL_LockTexture", &sdl->LockTexture, error) &&
+         Take(library, "SDL_UnlockTexture", &sdl->UnlockTexture, error) &&
          Take(library, "SDL_GetModState", &sdl->GetModState, error) &&
          Take(library, "SDL_GetKeyboardState", &sdl->GetKeyboardState, error) &&
          Take(library, "SDL_PollEvent", &sdl->PollEvent, error) &&
@@ -248,7 +250,7 @@ class WindowDisplay final : public Display {
  private:
   void HandleEvent(const SDL_Event& event);
   ShiftStates CurrentShiftStates() const;
-  void ShowPicture(int width, int height);
+  void ShowPicture(int width, int height, const ScreenPicture* indexed);
   void Present();
   void StartFirstFrame();
   // True when the first frame is drawn (its thread joined); with wait set, waits for it.
@@ -357,16 +359,42 @@ bool WindowDisplay::FirstFrameDone(bool wait) {
   return true;
 }
 
-void WindowDisplay::ShowPicture(int width, int height) {
+// Shows a screen of width x height pixels: the indexed picture through its palette, or (null)
+// the RGB pixels in rgb_. The texture holds 0x00RRGGBB words, the window's own form, so that
+// drawing it into the window copies rows and converts nothing.
+void WindowDisplay::ShowPicture(int width, int height, const ScreenPicture* indexed) {
   if (texture_ == nullptr || width != texture_width_ || height != texture_height_) {
     if (texture_ != nullptr) sdl_.DestroyTexture(texture_);
-    texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+    texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                   width, height);
     texture_width_ = width;
     texture_height_ = height;
   }
-  if (texture_ == nullptr) return;
-  sdl_.UpdateTexture(texture_, nullptr, rgb_.data(), width * 3);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (texture_ == nullptr || sdl_.LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  uint32_t colours[256];
+  if (indexed != nullptr) {
+    for (size_t i = 0; i < 256; ++i) {
+      const uint8_t* c = indexed->palette.data() + i * 3;
+      colours[i] = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+    }
+  }
+  const size_t row_pixels = static_cast<size_t>(width);
+  for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                            y * static_cast<size_t>(pitch));
+    if (indexed != nullptr) {
+      const uint8_t* from = indexed->pixels.data() + y * row_pixels;
+      for (size_t x = 0; x < row_pixels; ++x) row[x] = colours[from[x]];
+    } else {
+      const uint8_t* from = rgb_.data() + y * row_pixels * 3;
+      for (size_t x = 0; x < row_pixels; ++x, from += 3) {
+        row[x] = uint32_t{from[0]} << 16 | uint32_t{from[1]} << 8 | from[2];
+      }
+    }
+  }
+  sdl_.UnlockTexture(texture_);
   Present();
 }
 
@@ -416,17 +444,21 @@ void WindowDisplay::Refresh(const ScreenView& screen) {
     const bool shown = (screen.cursor_shape & kCursorHidden) == 0;
     rgb_.resize(size_t{screen.width} * kTextFontWidth * screen.height * kTextFontHeight * 3);
     DrawTextScreen(cells, TextCursor{screen.cursor_row, screen.cursor_column}, shown, rgb_.data());
-    ShowPicture(screen.width * kTextFontWidth, screen.height * kTextFontHeight);
+    ShowPicture(screen.width * kTextFontWidth, screen.height * kTextFontHeight, nullptr);
     return;
   }
   if (!CaptureScreen(screen, &capture_)) {
     // CGA and planar modes are not shown: black of the mode's size.
     rgb_.assign(size_t{screen.width} * screen.height * 3, 0);
-    ShowPicture(screen.width, screen.height);
+    ShowPicture(screen.width, screen.height, nullptr);
+    return;
+  }
+  if (capture_.indexed) {
+    ShowPicture(capture_.width, capture_.height, &capture_);
     return;
   }
   PictureToRgb(capture_, &rgb_);
-  ShowPicture(capture_.width, capture_.height);
+  ShowPicture(capture_.width, capture_.height, nullptr);
 }
 
 ShiftStates WindowDisplay::CurrentShiftStates() const {

@@ -3,8 +3,9 @@
 // The window opens at the size of a 640 x 480 screen at the largest whole scale that fits the
 // desktop, or full screen when asked, and keeps its size across mode changes: each screen is
 // scaled into it (ScreenInWindow) with square pixels, centred on black. Alt+Enter toggles full
-// screen; that key never reaches the program. The user may resize the window. Text modes show their text buffer as
-// columns x rows cells of the 8 x 16 text font in the 16 VGA colours, with the cursor. The window
+// screen; that key never reaches the program. The user may resize the window. Text modes show
+// their text buffer as columns x rows cells of the 8 x 16 text font in the 16 VGA colours, with
+// the cursor. The window
 // is the console for output (ShowsConsoleText: the PC's teletype writes the console's text into
 // the text buffer; a terminal the program was started from still gets a copy, so that a last
 // message outlives the window) and for input: key events go to the PC's input as the enhanced
