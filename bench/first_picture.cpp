@@ -17,6 +17,9 @@
 //   first_picture stamp STAMP_FILE -- COMMAND...
 //     Writes the monotonic clock (nanoseconds) to STAMP_FILE, then executes COMMAND.
 //
+// With FIRST_PICTURE_TRACE set, the terminal's form lists each output line's time and size on
+// standard error (where the time goes).
+//
 // Polls every 0.2 ms; a run that shows nothing within 20 s prints "timeout" and exits with 1.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -216,7 +219,10 @@ int TimeTerminal(int argc, char** argv) {
     }
     if (line.rfind("%output ", 0) == 0 || line.rfind("%extended-output ", 0) == 0) {
       last_output = at;
-      if (getenv("FIRST_PICTURE_TRACE")) fprintf(stderr, "%.1f %zu %.60s\n", at / 1e6, line.size(), line.c_str());
+      if (std::getenv("FIRST_PICTURE_TRACE") != nullptr) {
+        std::fprintf(stderr, "%.1f ms %zu bytes %.60s\n", static_cast<double>(at) / 1e6,
+                     line.size(), line.c_str());
+      }
     }
   }
   close(to_tmux[1]);

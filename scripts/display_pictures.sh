@@ -49,17 +49,24 @@ export DISPLAY=":$(head -1 "$work/display")"
 (cd "$work" && TORV_DISPLAY=window exec script -qfec "$build/torv $name 60" /dev/null \
   >/dev/null 2>&1 </dev/null) &
 show_pid=$!
-window=""
-for _ in $(seq 1 100); do
-  window="$(xdotool search --onlyvisible --name TORV 2>/dev/null | head -1 || true)"
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-sleep 2
-import -window "$window" "PNG24:$here/docs/window.png"
-kill "$show_pid" 2>/dev/null || true
-show_pid=""
-written="docs/terminal.png docs/window.png"
+# Waits for the window that xdotool search "$@" finds, then $1 seconds more, and takes its
+# screenshot into $2 (the arguments after these two are the search's); the show then ends.
+shoot_window() {
+  local wait="$1" out="$2" window=""
+  shift 2
+  for _ in $(seq 1 100); do
+    window="$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1 || true)"
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  sleep "$wait"
+  import -window "$window" "PNG24:$here/$out"
+  kill "$show_pid" 2>/dev/null || true
+  show_pid=""
+  written="$written $out"
+}
+written="docs/terminal.png"
+shoot_window 2 docs/window.png --name TORV
 
 # A graphical terminal running the show: its window's screenshot once the picture is drawn. The
 # show starts two seconds after the terminal, when it answers the graphics query in time.
@@ -69,17 +76,7 @@ terminal_picture() {
   "$@" sh -c "sleep 2; cd $work && TORV_DISPLAY=terminal exec $build/torv $name 60" \
     >/dev/null 2>&1 &
   show_pid=$!
-  window=""
-  for _ in $(seq 1 100); do
-    window="$(xdotool search --onlyvisible --pid "$show_pid" 2>/dev/null | head -1 || true)"
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  sleep 5
-  import -window "$window" "PNG24:$here/$out"
-  kill "$show_pid" 2>/dev/null || true
-  show_pid=""
-  written="$written $out"
+  shoot_window 5 "$out" --pid "$show_pid"
 }
 if command -v xterm >/dev/null; then
   terminal_picture docs/sixel.png xterm -ti vt340 -geometry 100x40 -e
