@@ -382,8 +382,8 @@ void WindowDisplay::ShowPicture(int width, int height, const ScreenPicture* inde
   }
   const size_t row_pixels = static_cast<size_t>(width);
   for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                            y * static_cast<size_t>(pitch));
+    auto* row =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * static_cast<size_t>(pitch));
     if (indexed != nullptr) {
       const uint8_t* from = indexed->pixels.data() + y * row_pixels;
       for (size_t x = 0; x < row_pixels; ++x) row[x] = colours[from[x]];
@@ -537,8 +537,7 @@ void WindowDisplay::SleepUntil(int64_t deadline_ns) {
 
 }  // namespace
 
-Placement ScreenInWindow(int screen_width, int screen_height, int window_width,
-                         int window_height) {
+Placement ScreenInWindow(int screen_width, int screen_height, int window_width, int window_height) {
   if (screen_width > window_width || screen_height > window_height) {
     return FitPicture(screen_width, screen_height, window_width, window_height);
   }

@@ -37,8 +37,7 @@ inline constexpr int kWindowHeight = 480;
 // Where a screen of screen_width x screen_height pixels lands in a window (or full screen) of
 // window_width x window_height: at the largest whole scale that fits, centred; a screen larger
 // than the window is scaled down to fit it (square pixels still).
-Placement ScreenInWindow(int screen_width, int screen_height, int window_width,
-                         int window_height);
+Placement ScreenInWindow(int screen_width, int screen_height, int window_width, int window_height);
 
 // The BIOS word of a key pressed in the window, from its SDL scan code and modifier state (SDL's
 // KMOD_* bits), for a US keyboard; 0 for a key that makes none (a modifier alone).

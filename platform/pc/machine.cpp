@@ -16,9 +16,12 @@ Machine::Machine(const MachineConfig& machine_config) : config(machine_config) {
     config.use_terminal = isatty(config.stdin_fd) != 0;
     config.terminal_display = isatty(config.stdout_fd) != 0;
     display_error.clear();
-    display = MakeDisplay(config.display, config.fullscreen, config.stdout_fd, *this, &display_error);
+    display =
+        MakeDisplay(config.display, config.fullscreen, config.stdout_fd, *this, &display_error);
   }
-  if (!display) display = MakeDisplay(DisplayKind::kNone, false, config.stdout_fd, *this, &display_error);
+  if (!display) {
+    display = MakeDisplay(DisplayKind::kNone, false, config.stdout_fd, *this, &display_error);
+  }
   InitRealMemory(*this);
   InitTimer(*this);
   InitDosProcess(*this);

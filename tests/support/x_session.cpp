@@ -70,9 +70,9 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
 Xvfb::Xvfb(const char* screen) {
   int fds[2];
   if (pipe(fds) != 0) return;
-  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                "tcp"},
-               {}, -1, -1);
+  pid_ = Spawn(
+      {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+      {}, -1, -1);
   close(fds[1]);
   char digits[16] = {};
   size_t got = 0;
@@ -88,7 +88,9 @@ Xvfb::Xvfb(const char* screen) {
   if (got > 0) display_.append(":").append(digits, got);
 }
 
-Xvfb::~Xvfb() { End(pid_); }
+Xvfb::~Xvfb() {
+  End(pid_);
+}
 
 WindowManager::WindowManager(const Xvfb& x) {
   const int quiet = open("/dev/null", O_WRONLY);
@@ -104,6 +106,8 @@ WindowManager::WindowManager(const Xvfb& x) {
   }
 }
 
-WindowManager::~WindowManager() { End(pid_); }
+WindowManager::~WindowManager() {
+  End(pid_);
+}
 
 }  // namespace torv_test

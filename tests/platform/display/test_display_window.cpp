@@ -33,7 +33,6 @@
 #include <X11/Xlib.h>
 #endif
 
-
 namespace {
 
 using torv_test::Have;
@@ -98,8 +97,8 @@ class WindowShow {
     std::vector<std::string> env = {"TORV_DISPLAY=window", "DISPLAY=" + display_,
                                     "TORV_SNAPSHOT=" + dir.path() + "/shots"};
     if (!setting.empty()) env.push_back(setting);
-    pid_ = Spawn({TORV_BINARY, "TESTCARD", "400"}, env, terminal_.slave, terminal_.slave,
-                 dir.path());
+    pid_ =
+        Spawn({TORV_BINARY, "TESTCARD", "400"}, env, terminal_.slave, terminal_.slave, dir.path());
     fcntl(terminal_.master, F_SETFL, O_NONBLOCK);
   }
   ~WindowShow() {
@@ -323,7 +322,8 @@ std::string WaitForGeometry(const WindowShow& show, const std::string& tail) {
   std::string have;
   for (int i = 0; i < 100; ++i) {
     have = show.Geometry();
-    if (have.size() >= tail.size() && have.compare(have.size() - tail.size(), tail.size(), tail) == 0) {
+    if (have.size() >= tail.size() &&
+        have.compare(have.size() - tail.size(), tail.size(), tail) == 0) {
       break;
     }
     usleep(50000);
@@ -349,9 +349,8 @@ TEST(WindowDisplay, FullScreenWhenAskedAndAltEnterTogglesIt) {
   usleep(300000);
   // The test card at scale 2, centred on black: 32 rows above and below.
   ASSERT_TRUE(show.Shot(dir.path() + "/full.png"));
-  EXPECT_EQ(CompareScaled(dir.path() + "/full.png", dir.path() + "/shots/000001.png", 2, 1280,
-                          1024),
-            "")
+  EXPECT_EQ(
+      CompareScaled(dir.path() + "/full.png", dir.path() + "/shots/000001.png", 2, 1280, 1024), "")
       << "the test card full screen";
 
   // Alt+Enter gives the window its size back (the window manager places it: its size is ours),

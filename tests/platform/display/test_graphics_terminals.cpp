@@ -74,10 +74,12 @@ std::string ComparePicture(const torv_test::PngImage& shot, const TextArea& area
   const int area_h = rows_used * area.cell_height;
   // Scaled by the smaller of the two ratios; the other side rounded.
   int w = area_w;
-  int h = static_cast<int>((int64_t{snapshot.height} * area_w + snapshot.width / 2) / snapshot.width);
+  int h =
+      static_cast<int>((int64_t{snapshot.height} * area_w + snapshot.width / 2) / snapshot.width);
   if (h > area_h) {
     h = area_h;
-    w = static_cast<int>((int64_t{snapshot.width} * area_h + snapshot.height / 2) / snapshot.height);
+    w = static_cast<int>((int64_t{snapshot.width} * area_h + snapshot.height / 2) /
+                         snapshot.height);
   }
   const int x0 = (area_w - w) / 2;
   const int y0 = (area_h - h) / 2;
@@ -87,12 +89,14 @@ std::string ComparePicture(const torv_test::PngImage& shot, const TextArea& area
   for (int y = 0; y < full_h; ++y) {
     for (int x = 0; x < area_w; ++x) {
       const size_t at = (size_t{static_cast<uint32_t>(area.top + y)} * shot.width +
-                         static_cast<uint32_t>(area.left + x)) * 3;
+                         static_cast<uint32_t>(area.left + x)) *
+                        3;
       const uint32_t have = uint32_t{shot.pixels[at]} << 16 | uint32_t{shot.pixels[at + 1]} << 8 |
                             shot.pixels[at + 2];
       const bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
       const uint32_t want =
-          inside ? SnapshotColour(snapshot, static_cast<uint32_t>((x - x0) * int64_t{snapshot.width} / w),
+          inside ? SnapshotColour(snapshot,
+                                  static_cast<uint32_t>((x - x0) * int64_t{snapshot.width} / w),
                                   static_cast<uint32_t>((y - y0) * int64_t{snapshot.height} / h))
                  : 0;
       if (Near(have, want)) continue;
@@ -121,7 +125,8 @@ int CommonColourShare(const torv_test::PngImage& shot, const TextArea& area) {
   for (int y = 0; y < area_h; ++y) {
     for (int x = 0; x < area_w; ++x) {
       const size_t at = (size_t{static_cast<uint32_t>(area.top + y)} * shot.width +
-                         static_cast<uint32_t>(area.left + x)) * 3;
+                         static_cast<uint32_t>(area.left + x)) *
+                        3;
       ++counts[uint32_t{shot.pixels[at]} << 16 | uint32_t{shot.pixels[at + 1]} << 8 |
                shot.pixels[at + 2]];
     }
@@ -141,7 +146,8 @@ class TerminalShow {
     // time (kitty under software OpenGL may take longer than that right after its start).
     const std::string command =
         "perl -e 'ioctl(STDIN, 0x5413, $w = \"\\0\" x 8); print join(\" \", unpack(\"S4\", $w))' "
-        ">" + dir_ + "/size; sleep 2; TORV_DISPLAY=terminal TORV_SNAPSHOT=" + dir_ +
+        ">" +
+        dir_ + "/size; sleep 2; TORV_DISPLAY=terminal TORV_SNAPSHOT=" + dir_ +
         "/shots " TORV_BINARY " TESTCARD 400; sleep 1000";
     std::vector<std::string> args = terminal.command;
     args.insert(args.end(), {"sh", "-c", command});
@@ -176,9 +182,9 @@ class TerminalShow {
     }
     if (rows <= 0 || columns <= 0 || width <= 0 || height <= 0) return false;
     int window_w = 0, window_h = 0;
-    if (std::sscanf(X("xdotool getwindowgeometry " + window_ + " | awk '/Geometry/ { print $2 }'")
-                        .c_str(),
-                    "%dx%d", &window_w, &window_h) != 2) {
+    if (std::sscanf(
+            X("xdotool getwindowgeometry " + window_ + " | awk '/Geometry/ { print $2 }'").c_str(),
+            "%dx%d", &window_w, &window_h) != 2) {
       return false;
     }
     area->columns = columns;
@@ -271,8 +277,8 @@ void ShowInATerminal(const GraphicsTerminal& terminal) {
 }
 
 TEST(GraphicsTerminals, SixelInXterm) {
-  ShowInATerminal({"xterm", "xterm", {"xterm", "-ti", "vt340", "-geometry", "120x45", "-e"}, {},
-                   true});
+  ShowInATerminal(
+      {"xterm", "xterm", {"xterm", "-ti", "vt340", "-geometry", "120x45", "-e"}, {}, true});
 }
 
 TEST(GraphicsTerminals, KittyProtocolInKitty) {

@@ -71,7 +71,7 @@ TEST(TerminalPicture, HalfBlocksRewriteOnlyChangedCells) {
   screen.Render(RgbPicture{2, 2, rgb.data()}, &first);
   const std::string want_first =
       "\x1b[1;1H\x1b[48;2;0;0;255;38;2;255;0;0m\xe2\x96\x80"  // red over blue
-      "\x1b[48;2;0;255;0m ";                                         // all green: a blank
+      "\x1b[48;2;0;255;0m ";                                  // all green: a blank
   EXPECT_EQ(first, want_first) << "have " << Visible(first) << ", want " << Visible(want_first);
 
   std::string again;
@@ -82,8 +82,7 @@ TEST(TerminalPicture, HalfBlocksRewriteOnlyChangedCells) {
   rgb[4] = 0;
   std::string changed;
   screen.Render(RgbPicture{2, 2, rgb.data()}, &changed);
-  const std::string want_changed =
-      "\x1b[1;2H\x1b[48;2;0;255;0;38;2;0;0;0m\xe2\x96\x80";
+  const std::string want_changed = "\x1b[1;2H\x1b[48;2;0;255;0;38;2;0;0;0m\xe2\x96\x80";
   EXPECT_EQ(changed, want_changed)
       << "have " << Visible(changed) << ", want " << Visible(want_changed);
 
@@ -159,13 +158,18 @@ TEST(TerminalPicture, HalfBlocksIn256ColoursInsideAMultiplexer) {
     const char* colorterm;
     bool want;
   };
-  const Case cases[] = {{"xterm-256color", nullptr, true},    {"xterm-kitty", "truecolor", true},
-                        {nullptr, nullptr, true},             {"tmux-256color", nullptr, false},
-                        {"screen", nullptr, false},           {"screen.xterm-256color", "", false},
-                        {"tmux-256color", "truecolor", true}, {"screen", "24bit", true}};
+  const Case cases[] = {{"xterm-256color", nullptr, true},
+                        {"xterm-kitty", "truecolor", true},
+                        {nullptr, nullptr, true},
+                        {"tmux-256color", nullptr, false},
+                        {"screen", nullptr, false},
+                        {"screen.xterm-256color", "", false},
+                        {"tmux-256color", "truecolor", true},
+                        {"screen", "24bit", true}};
   for (const Case& c : cases) {
     EXPECT_EQ(platform::TakesTrueColour(c.term, c.colorterm), c.want)
-        << (c.term ? c.term : "(unset)") << " with COLORTERM " << (c.colorterm ? c.colorterm : "(unset)");
+        << (c.term ? c.term : "(unset)") << " with COLORTERM "
+        << (c.colorterm ? c.colorterm : "(unset)");
   }
   // Nearest colours: the cube's levels, the grey ramp, and back to themselves.
   EXPECT_EQ(platform::NearestPaletteColour(0xFF0000), 196);
