@@ -343,7 +343,9 @@ TEST(WindowDisplay, FullScreenWhenAskedAndAltEnterTogglesIt) {
   const torv_test::TempDir dir;
   WindowShow show(x, dir, "TORV_FULLSCREEN=yes");
   ASSERT_TRUE(show.started());
-  ASSERT_FALSE(show.WaitForWindow().empty()) << "no window came";
+  ASSERT_FALSE(show.WaitForWindow().empty())
+      << "no window came; running " << show.Running() << ", wrote "
+      << torv_test::Visible(show.Drain());
   ASSERT_TRUE(WaitForFile(dir.path() + "/shots/000001.png"));
   EXPECT_EQ(WaitForGeometry(show, "0,0 1280x1024"), "0,0 1280x1024") << "the whole screen";
   usleep(300000);

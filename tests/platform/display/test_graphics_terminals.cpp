@@ -227,11 +227,16 @@ bool WaitForFile(const std::string& path) {
 std::string WaitForPicture(const TerminalShow& show, const TextArea& area, int rows_used,
                            const std::string& snapshot_path) {
   torv_test::PngImage snapshot;
-  std::string error;
-  if (!torv_test::ReadPng(snapshot_path, &snapshot, &error)) return "snapshot: " + error;
   std::string why = "no screenshot";
   for (int i = 0; i < 25; ++i) {
     usleep(200000);
+    // The snapshot may still be being written when it first shows.
+    std::string error;
+    if (snapshot.width == 0 && !torv_test::ReadPng(snapshot_path, &snapshot, &error)) {
+      why = "snapshot: " + error;
+      snapshot = torv_test::PngImage{};
+      continue;
+    }
     torv_test::PngImage shot;
     if (!show.Shot(&shot)) continue;
     why = ComparePicture(shot, area, rows_used, snapshot);
