@@ -93,7 +93,9 @@ if awk -v a="$gifview_median" -v b="$feh_median" 'BEGIN { exit !(a < b) }'; then
 echo "the window (Xvfb 1920 x 1200), median of $runs:"
 report 1.5 "$faster" torv feh gifview
 
-# 2. The terminal.
+# 2. The terminal: a pane as tmux gives it, TERM tmux-256color and no COLORTERM (so that torv and
+# chafa both keep to 256 colours, whatever terminal the benchmark was started from).
+unset COLORTERM
 tmux -L "$socket" new-session -d -x 100 -y 40 "sleep 1000"
 tmux -L "$socket" set -g window-size manual
 tmux -L "$socket" resize-window -x 100 -y 40
