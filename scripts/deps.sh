@@ -45,11 +45,16 @@ torv_have_packages() {
 }
 
 # Packages the test suite and benchmarks need on top: SDL2 (the window display, optional for the
-# program itself), and the X server, key sender and screenshots of the window's tests; GNU time
-# for the benchmark of waits; groff and desktop-file-validate for the installed man page and
+# program itself), and the X server, key sender, screenshots and window manager (full screen) of
+# the window's tests; the terminals that speak sixel (xterm) and the kitty protocol (kitty); GNU
+# time for the benchmark of waits; groff and desktop-file-validate for the installed man page and
 # desktop entry.
 TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang libsdl2-dev xvfb xdotool imagemagick
-                    time clang-tidy groff-base desktop-file-utils)
+                    openbox x11-utils xterm kitty time clang-tidy groff-base desktop-file-utils)
+# Packages of the benchmark of the first picture (bench/bench_first_picture.sh): the X server, its
+# client library and ImageMagick, and the peers it runs beside torv (feh, gifview of gifsicle,
+# chafa, timg).
+TORV_FIRST_PICTURE_PACKAGES=(libsdl2-dev libx11-dev xvfb tmux imagemagick feh gifsicle chafa timg)
 # Packages of the documentation's pictures: Graphviz draws docs/layers.svg (scripts/layers.sh).
 TORV_DOC_PACKAGES=(graphviz)
 # Packages of the DOS program (TORV.EXE) and its DOSBox suite.

@@ -54,8 +54,8 @@ bool ParseDisplayKind(const char* text, DisplayKind* kind) {
   return true;
 }
 
-std::unique_ptr<Display> MakeDisplay(DisplayKind kind, int out_fd, DisplayInput& input,
-                                     std::string* error) {
+std::unique_ptr<Display> MakeDisplay(DisplayKind kind, bool fullscreen, int out_fd,
+                                     DisplayInput& input, std::string* error) {
   switch (kind) {
     case DisplayKind::kNone:
       break;
@@ -63,8 +63,9 @@ std::unique_ptr<Display> MakeDisplay(DisplayKind kind, int out_fd, DisplayInput&
       return std::make_unique<TerminalDisplay>(out_fd, input);
     case DisplayKind::kWindow:
 #if TORV_WINDOW_DISPLAY
-      return MakeWindowDisplay(input, error);
+      return MakeWindowDisplay(input, fullscreen, error);
 #else
+      (void)fullscreen;
       *error = "this build of torv has no window display (SDL2 was missing when it was built)";
       return nullptr;
 #endif

@@ -62,10 +62,11 @@ class Display {
 inline constexpr int64_t kRefreshIntervalNs = 1000000000 / 60;
 
 // The display of the kind, on the terminal out_fd (standard output) or the desktop, handing the
-// user's input to input. Null with *error set when it cannot be had (no window can be opened, or
-// the build has no window display).
-std::unique_ptr<Display> MakeDisplay(DisplayKind kind, int out_fd, DisplayInput& input,
-                                     std::string* error);
+// user's input to input; a window opens full screen when fullscreen is set (other displays have
+// no such choice). Null with *error set when it cannot be had (no window can be opened, or the
+// build has no window display).
+std::unique_ptr<Display> MakeDisplay(DisplayKind kind, bool fullscreen, int out_fd,
+                                     DisplayInput& input, std::string* error);
 
 // Whether this build has the window display (SDL2 was found when it was built).
 bool WindowDisplayBuilt();

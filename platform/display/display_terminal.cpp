@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/display/terminal.h"
 
@@ -55,6 +56,7 @@ TerminalDisplay::TerminalDisplay(int out_fd, DisplayInput& input) : out_fd_(out_
   }
   g_resized = 0;
   MeasureTerminal();
+  half_blocks_.SetPalette256(!TakesTrueColour(getenv("TERM"), getenv("COLORTERM")));
 }
 
 TerminalDisplay::~TerminalDisplay() {
@@ -143,34 +145,45 @@ void TerminalDisplay::Draw(bool full) {
   }
   if (!full && shown_rgb_ == rgb_) return;
   shown_rgb_ = rgb_;
-  if (support_ == GraphicsSupport::kKitty) {
-    // Cells are taken as twice as tall as wide unless the terminal gives its pixel size.
-    const int cell_w = pixel_width_ > 0 ? pixel_width_ / columns_ : 1;
-    const int cell_h = pixel_height_ > 0 ? pixel_height_ / rows_ : 2;
-    const Placement place = FitPicture(width_, height_, columns_ * cell_w, rows_ * cell_h);
-    const int column = place.x / cell_w + 1;
-    const int row = place.y / cell_h + 1;
-    const int columns = std::max(1, place.width / cell_w);
-    const int rows = std::max(1, place.height / cell_h);
-    KittyPicture(picture, column, row, columns, rows, &out_);
+  const bool kitty = support_ == GraphicsSupport::kKitty;
+  if (pixel_width_ <= 0 || pixel_height_ <= 0) {
+    // No pixel size: kitty stretches the picture over the cells it would take if they were
+    // twice as tall as wide; sixel draws it at the top-left corner at its own size.
+    if (kitty) {
+      const Placement place = FitPicture(width_, height_, columns_, rows_ * 2);
+      KittyPicture(picture, place.x + 1, place.y / 2 + 1, std::max(1, place.width),
+                   std::max(1, place.height / 2), &out_);
+    } else {
+      if (full) out_.append("\x1b[2J");
+      out_.append("\x1b[H");
+      SixelPicture(picture, &out_);
+    }
     Flush();
     return;
   }
-  // Sixel: at full resolution when it fits the text area, else scaled down to fit it (one row of
-  // cells kept free, so that the terminal never scrolls).
-  const int cell_h = pixel_height_ > 0 ? pixel_height_ / rows_ : 0;
-  const int area_w = pixel_width_;
-  const int area_h = pixel_height_ > 0 ? pixel_height_ - cell_h : 0;
-  if (full) out_.append("\x1b[2J");
-  out_.append("\x1b[H");
-  if (area_w <= 0 || area_h <= 0 || (width_ <= area_w && height_ <= area_h)) {
-    SixelPicture(picture, &out_);
+  // The picture scaled to fit the text area's pixels with square pixels (sixel keeps the last
+  // row free, so that the terminal never scrolls), centred on black as the half blocks are. Both
+  // protocols start a picture at a cell's corner: the raster sent starts at the cell and has the
+  // rest of the offset as black pixels.
+  const int cell_w = std::max(1, pixel_width_ / columns_);
+  const int cell_h = std::max(1, pixel_height_ / rows_);
+  const int area_rows = kitty || rows_ < 2 ? rows_ : rows_ - 1;
+  const Placement place = FitPicture(width_, height_, columns_ * cell_w, area_rows * cell_h);
+  const int column = place.x / cell_w;
+  const int row = place.y / cell_h;
+  const Placement inside{place.x - column * cell_w, place.y - row * cell_h, place.width,
+                         place.height};
+  const int raster_w = inside.x + place.width;
+  const int raster_h = inside.y + place.height;
+  ScalePicture(picture, raster_w, raster_h, inside, &scaled_);
+  const RgbPicture raster{raster_w, raster_h, scaled_.data()};
+  // Black around the picture: the screen erased in a black background.
+  if (full) out_.append("\x1b[0;48;2;0;0;0m\x1b[2J");
+  if (kitty) {
+    KittyPicture(raster, column + 1, row + 1, 0, 0, &out_);
   } else {
-    const Placement place = FitPicture(width_, height_, area_w, area_h);
-    std::vector<uint8_t> scaled;
-    ScalePicture(picture, place.width, place.height, Placement{0, 0, place.width, place.height},
-                 &scaled);
-    SixelPicture(RgbPicture{place.width, place.height, scaled.data()}, &out_);
+    AppendCursorMove(&out_, static_cast<unsigned>(row + 1), static_cast<unsigned>(column + 1));
+    SixelPicture(raster, &out_);
   }
   Flush();
 }

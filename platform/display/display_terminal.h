@@ -4,7 +4,8 @@
 // picture scaled to fit with square pixels, two pixels a cell as upper-half blocks in 24-bit
 // colour, or at full resolution through the kitty graphics protocol or sixel where the terminal
 // answers the query for them (sent once, when the first graphics mode shows, waiting at most
-// kGraphicsQueryMs for the answer). Between refreshes only changed cells are rewritten; a resize
+// kGraphicsQueryMs for the answer), scaled the same way to the terminal's pixels (when it gives
+// their number) and centred on black. Between refreshes only changed cells are rewritten; a resize
 // (SIGWINCH) redraws. The first text written after a graphics mode leaves the alternate screen and
 // clears the terminal, as the mode set cleared the PC's screen; the terminal's screen, cursor and
 // colours come back on every way out (platform/display/terminal.h).
@@ -62,6 +63,7 @@ class TerminalDisplay final : public Display {
   int width_ = 0;
   int height_ = 0;
   std::vector<uint8_t> shown_rgb_;  // what a graphics protocol last showed, to skip repeats
+  std::vector<uint8_t> scaled_;     // the picture as a graphics protocol sends it
   std::string out_;
 };
 

@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <time.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/display/display_input.h"
@@ -158,20 +160,20 @@ struct SdlFunctions {
   decltype(&SDL_GetDisplayUsableBounds) GetDisplayUsableBounds = nullptr;
   decltype(&SDL_CreateWindow) CreateWindow = nullptr;
   decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
-  decltype(&SDL_GetWindowSize) GetWindowSize = nullptr;
-  decltype(&SDL_SetWindowSize) SetWindowSize = nullptr;
-  decltype(&SDL_SetWindowPosition) SetWindowPosition = nullptr;
   decltype(&SDL_SetWindowTitle) SetWindowTitle = nullptr;
+  decltype(&SDL_SetWindowFullscreen) SetWindowFullscreen = nullptr;
   decltype(&SDL_CreateRenderer) CreateRenderer = nullptr;
   decltype(&SDL_DestroyRenderer) DestroyRenderer = nullptr;
   decltype(&SDL_GetRendererOutputSize) GetRendererOutputSize = nullptr;
   decltype(&SDL_SetRenderDrawColor) SetRenderDrawColor = nullptr;
   decltype(&SDL_RenderClear) RenderClear = nullptr;
+  decltype(&SDL_RenderFillRects) RenderFillRects = nullptr;
   decltype(&SDL_RenderCopy) RenderCopy = nullptr;
   decltype(&SDL_RenderPresent) RenderPresent = nullptr;
   decltype(&SDL_CreateTexture) CreateTexture = nullptr;
   decltype(&SDL_DestroyTexture) DestroyTexture = nullptr;
-  decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
+  decltype(&SDL_LockTexture) LockTexture = nullptr;
+  decltype(&SDL_UnlockTexture) UnlockTexture = nullptr;
   decltype(&SDL_GetModState) GetModState = nullptr;
   decltype(&SDL_GetKeyboardState) GetKeyboardState = nullptr;
   decltype(&SDL_PollEvent) PollEvent = nullptr;
@@ -208,20 +210,20 @@ bool LoadSdl(SdlFunctions* sdl, std::string* error) {
          Take(library, "SDL_GetDisplayUsableBounds", &sdl->GetDisplayUsableBounds, error) &&
          Take(library, "SDL_CreateWindow", &sdl->CreateWindow, error) &&
          Take(library, "SDL_DestroyWindow", &sdl->DestroyWindow, error) &&
-         Take(library, "SDL_GetWindowSize", &sdl->GetWindowSize, error) &&
-         Take(library, "SDL_SetWindowSize", &sdl->SetWindowSize, error) &&
-         Take(library, "SDL_SetWindowPosition", &sdl->SetWindowPosition, error) &&
          Take(library, "SDL_SetWindowTitle", &sdl->SetWindowTitle, error) &&
+         Take(library, "SDL_SetWindowFullscreen", &sdl->SetWindowFullscreen, error) &&
          Take(library, "SDL_CreateRenderer", &sdl->CreateRenderer, error) &&
          Take(library, "SDL_DestroyRenderer", &sdl->DestroyRenderer, error) &&
          Take(library, "SDL_GetRendererOutputSize", &sdl->GetRendererOutputSize, error) &&
          Take(library, "SDL_SetRenderDrawColor", &sdl->SetRenderDrawColor, error) &&
          Take(library, "SDL_RenderClear", &sdl->RenderClear, error) &&
+         Take(library, "SDL_RenderFillRects", &sdl->RenderFillRects, error) &&
          Take(library, "SDL_RenderCopy", &sdl->RenderCopy, error) &&
          Take(library, "SDL_RenderPresent", &sdl->RenderPresent, error) &&
          Take(library, "SDL_CreateTexture", &sdl->CreateTexture, error) &&
          Take(library, "SDL_DestroyTexture", &sdl->DestroyTexture, error) &&
-         Take(library, "SDL_UpdateTexture", &sdl->UpdateTexture, error) &&
+         Take(library, "SDL_LockTexture", &sdl->LockTexture, error) &&
+         Take(library, "SDL_UnlockTexture", &sdl->UnlockTexture, error) &&
          Take(library, "SDL_GetModState", &sdl->GetModState, error) &&
          Take(library, "SDL_GetKeyboardState", &sdl->GetKeyboardState, error) &&
          Take(library, "SDL_PollEvent", &sdl->PollEvent, error) &&
@@ -232,7 +234,7 @@ bool LoadSdl(SdlFunctions* sdl, std::string* error) {
 
 class WindowDisplay final : public Display {
  public:
-  explicit WindowDisplay(DisplayInput& input) : input_(input) {}
+  WindowDisplay(DisplayInput& input, bool fullscreen) : input_(input), fullscreen_(fullscreen) {}
   ~WindowDisplay() override;
   bool Open(std::string* error);
 
@@ -248,11 +250,16 @@ class WindowDisplay final : public Display {
  private:
   void HandleEvent(const SDL_Event& event);
   ShiftStates CurrentShiftStates() const;
-  void ShowPicture(int width, int height);
+  void ShowPicture(int width, int height, const ScreenPicture* indexed);
   void Present();
+  void StartFirstFrame();
+  // True when the first frame is drawn (its thread joined); with wait set, waits for it.
+  bool FirstFrameDone(bool wait);
+  void ToggleFullscreen();
   void UpdateTitle(const char* name);
 
   DisplayInput& input_;
+  bool fullscreen_ = false;
 
   SdlFunctions sdl_;
   SDL_Window* window_ = nullptr;
@@ -260,14 +267,22 @@ class WindowDisplay final : public Display {
   SDL_Texture* texture_ = nullptr;
   int texture_width_ = 0;
   int texture_height_ = 0;
-  int scale_ = 1;
   SDL_Rect desktop_{0, 0, 1024, 768};
   std::vector<uint8_t> rgb_;
   ScreenPicture capture_;
   std::string title_name_;
+
+  // The first frame (SDL's window surface made, the window black) is drawn on a thread of its own
+  // while the program starts and reads its first picture: only that thread touches SDL until it
+  // is joined, and it touches nothing else.
+  std::thread first_frame_;
+  std::atomic<bool> first_frame_drawn_{false};
+  // A text screen's refresh came while the first frame was being drawn: the next wait redraws.
+  bool refresh_put_off_ = false;
 };
 
 WindowDisplay::~WindowDisplay() {
+  FirstFrameDone(true);
   if (texture_ != nullptr) sdl_.DestroyTexture(texture_);
   if (renderer_ != nullptr) sdl_.DestroyRenderer(renderer_);
   if (window_ != nullptr) sdl_.DestroyWindow(window_);
@@ -279,9 +294,13 @@ bool WindowDisplay::Open(std::string* error) {
   if (!LoadSdl(&sdl_, error)) return false;
   // The program's own handlers give the terminal back on signals; SDL must not take them over.
   sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Nearest-pixel scaling, and the software renderer unless the user asks SDL for another.
+  // Nearest-pixel scaling, and the software renderer unless the user asks SDL for another; its
+  // pixels go to the window through the X server's shared memory (or Wayland's), not through an
+  // OpenGL texture: setting up software OpenGL took 100 ms before the first picture, and a
+  // screen's worth of pixels a refresh needs no hardware.
   sdl_.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   sdl_.SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  sdl_.SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // The session the variables name, and no other driver (never one that draws nowhere).
   const char* wayland = sdl_.Getenv("WAYLAND_DISPLAY");
   const char* x11 = sdl_.Getenv("DISPLAY");
@@ -298,13 +317,13 @@ bool WindowDisplay::Open(std::string* error) {
   if (sdl_.GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
     desktop_ = usable;
   }
-  // The power-on text screen: 80 x 25 cells of 8 x 16 pixels.
-  const int width = 80 * kTextFontWidth;
-  const int height = 25 * kTextFontHeight;
-  scale_ = WholeScaleToFit(width, height, desktop_.w, desktop_.h);
+  // A VGA screen of 640 x 480 at the largest whole scale that fits the desktop: the window keeps
+  // that size across mode changes (each screen is scaled into it), so it never jumps.
+  const int scale = WholeScaleToFit(kWindowWidth, kWindowHeight, desktop_.w, desktop_.h);
+  uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = sdl_.CreateWindow("TORV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              width * scale_, height * scale_,
-                              SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+                              kWindowWidth * scale, kWindowHeight * scale, flags);
   if (window_ == nullptr) {
     *error = sdl_.GetError();
     return false;
@@ -314,28 +333,68 @@ bool WindowDisplay::Open(std::string* error) {
     *error = sdl_.GetError();
     return false;
   }
+  StartFirstFrame();
   return true;
 }
 
-void WindowDisplay::ShowPicture(int width, int height) {
+void WindowDisplay::StartFirstFrame() {
+  // Making the window's surface and showing it the first time cost as much as decoding a
+  // photograph (15-20 ms with X's shared memory), so the two overlap.
+  first_frame_ = std::thread([this] {
+    sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl_.RenderClear(renderer_);
+    sdl_.RenderPresent(renderer_);
+    first_frame_drawn_.store(true, std::memory_order_release);
+  });
+}
+
+bool WindowDisplay::FirstFrameDone(bool wait) {
+  if (!first_frame_.joinable()) return true;
+  if (!wait && !first_frame_drawn_.load(std::memory_order_acquire)) return false;
+  first_frame_.join();
+  if (refresh_put_off_) {
+    refresh_put_off_ = false;
+    input_.Resized();  // the machine refreshes at its next wait, even without a change
+  }
+  return true;
+}
+
+// Shows a screen of width x height pixels: the indexed picture through its palette, or (null)
+// the RGB pixels in rgb_. The texture holds 0x00RRGGBB words, the window's own form, so that
+// drawing it into the window copies rows and converts nothing.
+void WindowDisplay::ShowPicture(int width, int height, const ScreenPicture* indexed) {
   if (texture_ == nullptr || width != texture_width_ || height != texture_height_) {
     if (texture_ != nullptr) sdl_.DestroyTexture(texture_);
-    texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+    texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                   width, height);
     texture_width_ = width;
     texture_height_ = height;
-    const int scale = WholeScaleToFit(width, height, desktop_.w, desktop_.h);
-    int window_w = 0;
-    int window_h = 0;
-    sdl_.GetWindowSize(window_, &window_w, &window_h);
-    if (scale != scale_ || window_w != width * scale || window_h != height * scale) {
-      scale_ = scale;
-      sdl_.SetWindowSize(window_, width * scale, height * scale);
-      sdl_.SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (texture_ == nullptr || sdl_.LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  uint32_t colours[256];
+  if (indexed != nullptr) {
+    for (size_t i = 0; i < 256; ++i) {
+      const uint8_t* c = indexed->palette.data() + i * 3;
+      colours[i] = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
     }
   }
-  if (texture_ == nullptr) return;
-  sdl_.UpdateTexture(texture_, nullptr, rgb_.data(), width * 3);
+  const size_t row_pixels = static_cast<size_t>(width);
+  for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+    auto* row =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * static_cast<size_t>(pitch));
+    if (indexed != nullptr) {
+      const uint8_t* from = indexed->pixels.data() + y * row_pixels;
+      for (size_t x = 0; x < row_pixels; ++x) row[x] = colours[from[x]];
+    } else {
+      const uint8_t* from = rgb_.data() + y * row_pixels * 3;
+      for (size_t x = 0; x < row_pixels; ++x, from += 3) {
+        row[x] = uint32_t{from[0]} << 16 | uint32_t{from[1]} << 8 | from[2];
+      }
+    }
+  }
+  sdl_.UnlockTexture(texture_);
   Present();
 }
 
@@ -344,14 +403,25 @@ void WindowDisplay::Present() {
   int out_w = 0;
   int out_h = 0;
   sdl_.GetRendererOutputSize(renderer_, &out_w, &out_h);
-  // The largest whole factor that fits what the window is now (the user may have resized it).
-  const int scale = WholeScaleToFit(texture_width_, texture_height_, out_w, out_h);
-  const SDL_Rect target{(out_w - texture_width_ * scale) / 2, (out_h - texture_height_ * scale) / 2,
-                        texture_width_ * scale, texture_height_ * scale};
+  const Placement place = ScreenInWindow(texture_width_, texture_height_, out_w, out_h);
+  const SDL_Rect target{place.x, place.y, place.width, place.height};
+  // Black around the screen: the four bands, not the whole window (clearing it first cost as
+  // much as drawing the picture).
+  const SDL_Rect bands[] = {{0, 0, out_w, target.y},
+                            {0, target.y + target.h, out_w, out_h - target.y - target.h},
+                            {0, target.y, target.x, target.h},
+                            {target.x + target.w, target.y, out_w - target.x - target.w, target.h}};
   sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  sdl_.RenderClear(renderer_);
+  sdl_.RenderFillRects(renderer_, bands, 4);
   sdl_.RenderCopy(renderer_, texture_, nullptr, &target);
   sdl_.RenderPresent(renderer_);
+}
+
+void WindowDisplay::ToggleFullscreen() {
+  fullscreen_ = !fullscreen_;
+  // Leaving full screen, SDL gives the window back the size and place it had.
+  sdl_.SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  Present();
 }
 
 void WindowDisplay::UpdateTitle(const char* name) {
@@ -362,23 +432,33 @@ void WindowDisplay::UpdateTitle(const char* name) {
 }
 
 void WindowDisplay::Refresh(const ScreenView& screen) {
+  // A text screen waits for the first frame (the power-on screen is black anyway); a picture
+  // does not wait longer than the frame takes.
+  if (!FirstFrameDone(screen.format != PixelFormat::kText)) {
+    refresh_put_off_ = true;
+    return;
+  }
   UpdateTitle(screen.picture_name);
   if (screen.format == PixelFormat::kText) {
     const TextCells cells{const_cast<uint8_t*>(screen.memory), screen.width, screen.height};
     const bool shown = (screen.cursor_shape & kCursorHidden) == 0;
     rgb_.resize(size_t{screen.width} * kTextFontWidth * screen.height * kTextFontHeight * 3);
     DrawTextScreen(cells, TextCursor{screen.cursor_row, screen.cursor_column}, shown, rgb_.data());
-    ShowPicture(screen.width * kTextFontWidth, screen.height * kTextFontHeight);
+    ShowPicture(screen.width * kTextFontWidth, screen.height * kTextFontHeight, nullptr);
     return;
   }
   if (!CaptureScreen(screen, &capture_)) {
     // CGA and planar modes are not shown: black of the mode's size.
     rgb_.assign(size_t{screen.width} * screen.height * 3, 0);
-    ShowPicture(screen.width, screen.height);
+    ShowPicture(screen.width, screen.height, nullptr);
+    return;
+  }
+  if (capture_.indexed) {
+    ShowPicture(capture_.width, capture_.height, &capture_);
     return;
   }
   PictureToRgb(capture_, &rgb_);
-  ShowPicture(capture_.width, capture_.height);
+  ShowPicture(capture_.width, capture_.height, nullptr);
 }
 
 ShiftStates WindowDisplay::CurrentShiftStates() const {
@@ -416,6 +496,11 @@ void WindowDisplay::HandleEvent(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) input_.Resized();
       return;
     case SDL_KEYDOWN: {
+      // Alt+Enter belongs to the display: it toggles full screen and never reaches the program.
+      if (event.key.keysym.scancode == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT)) {
+        if (event.key.repeat == 0) ToggleFullscreen();
+        return;
+      }
       const bool toggles_insert =
           event.key.keysym.scancode == SDL_SCANCODE_INSERT && event.key.repeat == 0;
       input_.KeyDown(WindowKeyWord(event.key.keysym.scancode, event.key.keysym.mod),
@@ -431,11 +516,15 @@ void WindowDisplay::HandleEvent(const SDL_Event& event) {
 }
 
 void WindowDisplay::PumpEvents() {
+  // A refresh put off was none: it holds back no other (the PC paces refreshes by the last).
+  if (refresh_put_off_) refreshed_once = false;
+  if (!FirstFrameDone(false)) return;
   SDL_Event event;
   while (sdl_.PollEvent(&event)) HandleEvent(event);
 }
 
 void WindowDisplay::SleepUntil(int64_t deadline_ns) {
+  FirstFrameDone(true);
   for (;;) {
     const int64_t left_ns = deadline_ns - MonotonicNs();
     if (left_ns <= 0) return;
@@ -448,8 +537,19 @@ void WindowDisplay::SleepUntil(int64_t deadline_ns) {
 
 }  // namespace
 
-std::unique_ptr<Display> MakeWindowDisplay(DisplayInput& input, std::string* error) {
-  auto display = std::make_unique<WindowDisplay>(input);
+Placement ScreenInWindow(int screen_width, int screen_height, int window_width, int window_height) {
+  if (screen_width > window_width || screen_height > window_height) {
+    return FitPicture(screen_width, screen_height, window_width, window_height);
+  }
+  const int scale = WholeScaleToFit(screen_width, screen_height, window_width, window_height);
+  return Placement{(window_width - screen_width * scale) / 2,
+                   (window_height - screen_height * scale) / 2, screen_width * scale,
+                   screen_height * scale};
+}
+
+std::unique_ptr<Display> MakeWindowDisplay(DisplayInput& input, bool fullscreen,
+                                           std::string* error) {
+  auto display = std::make_unique<WindowDisplay>(input, fullscreen);
   if (!display->Open(error)) return nullptr;
   return display;
 }

@@ -1,8 +1,11 @@
 // The `window` display: an SDL2 window of the graphical session, which is then the console.
 //
-// Graphics modes show at the largest whole scale factor that fits the desktop (square pixels, at
-// least 1), centred on black when the window is larger. Text modes show their text buffer as
-// columns x rows cells of the 8 x 16 text font in the 16 VGA colours, with the cursor. The window
+// The window opens at the size of a 640 x 480 screen at the largest whole scale that fits the
+// desktop, or full screen when asked, and keeps its size across mode changes: each screen is
+// scaled into it (ScreenInWindow) with square pixels, centred on black. Alt+Enter toggles full
+// screen; that key never reaches the program. The user may resize the window. Text modes show
+// their text buffer as columns x rows cells of the 8 x 16 text font in the 16 VGA colours, with
+// the cursor. The window
 // is the console for output (ShowsConsoleText: the PC's teletype writes the console's text into
 // the text buffer; a terminal the program was started from still gets a copy, so that a last
 // message outlives the window) and for input: key events go to the PC's input as the enhanced
@@ -18,12 +21,23 @@
 #include <string>
 
 #include "platform/display/display.h"
+#include "platform/display/terminal_picture.h"
 
 namespace platform {
 
-// The window display on the session's desktop; null with *error set when SDL2 cannot be loaded
-// or cannot open one.
-std::unique_ptr<Display> MakeWindowDisplay(DisplayInput& input, std::string* error);
+// The window display on the session's desktop, opened full screen when fullscreen is set; null
+// with *error set when SDL2 cannot be loaded or cannot open one.
+std::unique_ptr<Display> MakeWindowDisplay(DisplayInput& input, bool fullscreen,
+                                           std::string* error);
+
+// The size the window opens at, at scale 1: a VGA screen of 640 x 480.
+inline constexpr int kWindowWidth = 640;
+inline constexpr int kWindowHeight = 480;
+
+// Where a screen of screen_width x screen_height pixels lands in a window (or full screen) of
+// window_width x window_height: at the largest whole scale that fits, centred; a screen larger
+// than the window is scaled down to fit it (square pixels still).
+Placement ScreenInWindow(int screen_width, int screen_height, int window_width, int window_height);
 
 // The BIOS word of a key pressed in the window, from its SDL scan code and modifier state (SDL's
 // KMOD_* bits), for a US keyboard; 0 for a key that makes none (a modifier alone).

@@ -1,6 +1,7 @@
 #include "platform/display/terminal_picture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +24,33 @@ uint32_t PixelAt(const std::vector<uint8_t>& raster, size_t index) {
   return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
 }
 
-// "ESC[row;columnH": the cursor to row, column (from 1).
+// "ESC[48;2;r;g;bm" (background), "ESC[38;2;r;g;bm" (foreground), or both in one sequence
+// ("ESC[48;2;r;g;b;38;2;r;g;bm"): a terminal multiplexer reads every byte, and a photograph
+// changes both colours at nearly every cell.
+void AppendColours(std::string* out, const uint32_t* background, const uint32_t* foreground,
+                   bool palette256) {
+  out->append("\x1b[");
+  for (const uint32_t* rgb : {background, foreground}) {
+    if (rgb == nullptr) continue;
+    if (out->back() != '[') out->push_back(';');
+    if (palette256) {
+      // "48;5;n" / "38;5;n": the colour was made one of the palette's.
+      out->append(rgb == background ? "48;5;" : "38;5;");
+      AppendNumber(out, NearestPaletteColour(*rgb));
+      continue;
+    }
+    out->append(rgb == background ? "48;2;" : "38;2;");
+    AppendNumber(out, *rgb >> 16 & 0xFF);
+    out->push_back(';');
+    AppendNumber(out, *rgb >> 8 & 0xFF);
+    out->push_back(';');
+    AppendNumber(out, *rgb & 0xFF);
+  }
+  out->push_back('m');
+}
+
+}  // namespace
+
 void AppendCursorMove(std::string* out, unsigned row, unsigned column) {
   out->append("\x1b[");
   AppendNumber(out, row);
@@ -31,19 +58,6 @@ void AppendCursorMove(std::string* out, unsigned row, unsigned column) {
   AppendNumber(out, column);
   out->push_back('H');
 }
-
-// "ESC[38;2;r;g;bm" (foreground) or "ESC[48;2;r;g;bm" (background).
-void AppendColour(std::string* out, bool foreground, uint32_t rgb) {
-  out->append(foreground ? "\x1b[38;2;" : "\x1b[48;2;");
-  AppendNumber(out, rgb >> 16 & 0xFF);
-  out->push_back(';');
-  AppendNumber(out, rgb >> 8 & 0xFF);
-  out->push_back(';');
-  AppendNumber(out, rgb & 0xFF);
-  out->push_back('m');
-}
-
-}  // namespace
 
 Placement FitPicture(int picture_width, int picture_height, int area_width, int area_height) {
   Placement place;
@@ -112,6 +126,63 @@ void HalfBlockScreen::Resize(int columns, int rows) {
 
 void HalfBlockScreen::Invalidate() { std::fill(drawn_.begin(), drawn_.end(), kUnknown); }
 
+void HalfBlockScreen::SetPalette256(bool palette256) {
+  palette256_ = palette256;
+  Invalidate();
+}
+
+namespace {
+
+constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+// The cube's level nearest to v.
+int NearestLevel(int v) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i) {
+    if (std::abs(v - kCubeLevels[i]) < std::abs(v - kCubeLevels[best])) best = i;
+  }
+  return best;
+}
+
+int Distance(uint32_t a, uint32_t b) {
+  const int dr = static_cast<int>(a >> 16 & 0xFF) - static_cast<int>(b >> 16 & 0xFF);
+  const int dg = static_cast<int>(a >> 8 & 0xFF) - static_cast<int>(b >> 8 & 0xFF);
+  const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+  return dr * dr + dg * dg + db * db;
+}
+
+}  // namespace
+
+uint32_t PaletteColour(uint8_t index) {
+  if (index >= 232) {
+    const uint32_t grey = 8u + 10u * (index - 232u);
+    return grey << 16 | grey << 8 | grey;
+  }
+  const int cube = std::max(0, index - 16);
+  return uint32_t{kCubeLevels[cube / 36]} << 16 | uint32_t{kCubeLevels[cube / 6 % 6]} << 8 |
+         kCubeLevels[cube % 6];
+}
+
+uint8_t NearestPaletteColour(uint32_t rgb) {
+  const int r = static_cast<int>(rgb >> 16 & 0xFF);
+  const int g = static_cast<int>(rgb >> 8 & 0xFF);
+  const int b = static_cast<int>(rgb & 0xFF);
+  const uint8_t cube =
+      static_cast<uint8_t>(16 + 36 * NearestLevel(r) + 6 * NearestLevel(g) + NearestLevel(b));
+  // The grey ramp's step nearest to the mean: 8, 18, ... 238.
+  const int mean = (r + g + b) / 3;
+  const uint8_t grey = static_cast<uint8_t>(232 + std::clamp((mean - 3) / 10, 0, 23));
+  return Distance(rgb, PaletteColour(grey)) < Distance(rgb, PaletteColour(cube)) ? grey : cube;
+}
+
+bool TakesTrueColour(const char* term, const char* colorterm) {
+  const std::string name = term != nullptr ? term : "";
+  const bool multiplexer = name.rfind("screen", 0) == 0 || name.rfind("tmux", 0) == 0;
+  if (!multiplexer) return true;
+  const std::string say = colorterm != nullptr ? colorterm : "";
+  return say == "truecolor" || say == "24bit";
+}
+
 void HalfBlockScreen::Render(const RgbPicture& picture, std::string* out) {
   if (columns_ == 0 || rows_ == 0) return;
   const int raster_height = rows_ * 2;
@@ -126,8 +197,13 @@ void HalfBlockScreen::Render(const RgbPicture& picture, std::string* out) {
     for (int column = 0; column < columns_; ++column) {
       const size_t index = static_cast<size_t>(row) * columns_ + column;
       const size_t upper = static_cast<size_t>(row * 2) * columns_ + column;
-      const uint64_t cell = PixelAt(raster_, upper) |
-                            uint64_t{PixelAt(raster_, upper + static_cast<size_t>(columns_))} << 32;
+      uint32_t upper_rgb = PixelAt(raster_, upper);
+      uint32_t lower_rgb = PixelAt(raster_, upper + static_cast<size_t>(columns_));
+      if (palette256_) {
+        upper_rgb = PaletteColour(NearestPaletteColour(upper_rgb));
+        lower_rgb = PaletteColour(NearestPaletteColour(lower_rgb));
+      }
+      const uint64_t cell = upper_rgb | uint64_t{lower_rgb} << 32;
       if (drawn_[index] == cell) continue;
       drawn_[index] = cell;
       if (cursor_row != row || cursor_column != column) {
@@ -135,17 +211,18 @@ void HalfBlockScreen::Render(const RgbPicture& picture, std::string* out) {
       }
       const uint32_t top = static_cast<uint32_t>(cell);
       const uint32_t bottom = static_cast<uint32_t>(cell >> 32);
-      if (background != bottom) {
-        AppendColour(out, false, bottom);
-        background = bottom;
+      // One colour: a blank in the background colour is shorter.
+      const bool new_background = background != bottom;
+      const bool new_foreground = top != bottom && foreground != top;
+      if (new_background || new_foreground) {
+        AppendColours(out, new_background ? &bottom : nullptr, new_foreground ? &top : nullptr,
+                      palette256_);
       }
+      if (new_background) background = bottom;
+      if (new_foreground) foreground = top;
       if (top == bottom) {
-        out->push_back(' ');  // one colour: a blank in the background colour is shorter
+        out->push_back(' ');
       } else {
-        if (foreground != top) {
-          AppendColour(out, true, top);
-          foreground = top;
-        }
         out->append("\xe2\x96\x80");  // U+2580 upper half block
       }
       // After the last column the cursor waits at the margin; the next cell is placed anew.
@@ -264,10 +341,12 @@ void KittyPicture(const RgbPicture& picture, int column, int row, int columns, i
       AppendNumber(out, static_cast<unsigned>(picture.width));
       out->append(",v=");
       AppendNumber(out, static_cast<unsigned>(picture.height));
-      out->append(",c=");
-      AppendNumber(out, static_cast<unsigned>(columns));
-      out->append(",r=");
-      AppendNumber(out, static_cast<unsigned>(rows));
+      if (columns > 0 && rows > 0) {
+        out->append(",c=");
+        AppendNumber(out, static_cast<unsigned>(columns));
+        out->append(",r=");
+        AppendNumber(out, static_cast<unsigned>(rows));
+      }
       out->push_back(',');
     }
     out->append(more ? "m=1;" : "m=0;");

@@ -29,6 +29,9 @@ struct Placement {
 };
 Placement FitPicture(int picture_width, int picture_height, int area_width, int area_height);
 
+// Appends "ESC[row;columnH": the cursor to row, column (counted from 1).
+void AppendCursorMove(std::string* out, unsigned row, unsigned column);
+
 // The largest whole factor (at least 1) by which the picture fits the area.
 int WholeScaleToFit(int picture_width, int picture_height, int area_width, int area_height);
 
@@ -42,9 +45,12 @@ class HalfBlockScreen {
   void Resize(int columns, int rows);
   // Forgets what the terminal shows (it was cleared or written over).
   void Invalidate();
+  // Colours as 24-bit SGR (the default), or as the nearest of the 240 fixed colours of the
+  // 256-colour palette (the 6 x 6 x 6 cube and the grey ramp); every cell counts as unknown.
+  void SetPalette256(bool palette256);
   // Appends to out the bytes that bring the terminal from what was last drawn to picture, scaled
-  // to fit the grid and centred on black. Uses absolute cursor moves and 24-bit SGR colours;
-  // leaves the colours set (the caller resets them when it leaves the picture).
+  // to fit the grid and centred on black. Uses absolute cursor moves and SGR colours; leaves the
+  // colours set (the caller resets them when it leaves the picture).
   void Render(const RgbPicture& picture, std::string* out);
 
   int columns() const { return columns_; }
@@ -53,12 +59,25 @@ class HalfBlockScreen {
  private:
   int columns_ = 0;
   int rows_ = 0;
+  bool palette256_ = false;
   // Per cell: the upper pixel's colour in the low 32 bits, the lower one's in the high 32 bits;
   // kUnknown for a cell whose look is not known.
   std::vector<uint64_t> drawn_;
   // The picture scaled to the grid's pixels, two a cell; kept from call to call.
   std::vector<uint8_t> raster_;
 };
+
+// The colour of the 256-colour palette nearest to rgb (0xRRGGBB), among its 6 x 6 x 6 cube
+// (16-231) and its grey ramp (232-255): the first 16 are the terminal's own theme.
+uint8_t NearestPaletteColour(uint32_t rgb);
+// That palette entry's colour (for 16-255), as 0xRRGGBB.
+uint32_t PaletteColour(uint8_t index);
+
+// Whether a terminal takes 24-bit colours, from its TERM and COLORTERM variables (null when unset):
+// every terminal but a multiplexer (screen, tmux) is taken to, and a multiplexer when COLORTERM
+// says truecolor or 24bit. A multiplexer reads and stores every cell; 256 colours make a
+// photograph's cells repeat, and the bytes fewer.
+bool TakesTrueColour(const char* term, const char* colorterm);
 
 // The picture scaled into a raster of width x height pixels (place within it, the rest black),
 // each target pixel the average of the source pixels it covers. out gets width * height * 3 bytes.
@@ -86,7 +105,8 @@ struct QueryAnswer {
 QueryAnswer ParseQueryAnswer(const std::string& bytes);
 
 // Appends the kitty commands that replace the picture (image id 1) and place it at the cell of
-// column, row (counted from 1) over columns x rows cells. The pixels go as RGB in base64, in
+// column, row (counted from 1) over columns x rows cells, or at its own size in pixels when
+// columns or rows is 0. The pixels go as RGB in base64, in
 // chunks of at most 4096 bytes, and the terminal is asked not to answer.
 void KittyPicture(const RgbPicture& picture, int column, int row, int columns, int rows,
                   std::string* out);

@@ -222,6 +222,20 @@ bool ReadDisplay(SettingLookup lookup, MachineConfig* config, std::string* messa
   return true;
 }
 
+// TORV_FULLSCREEN=yes|no: the window opens full screen or not (other displays have none).
+bool ReadFullscreen(SettingLookup lookup, MachineConfig* config, std::string* message) {
+  const char* fullscreen = lookup("TORV_FULLSCREEN");
+  if (fullscreen == nullptr || strcmp(fullscreen, "no") == 0) {
+    config->fullscreen = false;
+  } else if (strcmp(fullscreen, "yes") == 0) {
+    config->fullscreen = true;
+  } else {
+    *message = "torv: TORV_FULLSCREEN must be yes or no (have " + Quoted(fullscreen) + ")";
+    return false;
+  }
+  return true;
+}
+
 // TORV_SNAPSHOT=DIR: an existing directory the program may write in, or one it can create.
 bool ReadSnapshot(SettingLookup lookup, MachineConfig* config, std::string* message) {
   const char* directory = lookup("TORV_SNAPSHOT");
@@ -259,7 +273,8 @@ bool ReadMachineSettings(SettingLookup lookup, MachineConfig* config, std::strin
     }
   }
   return ReadAdapter(lookup, config, message) && ReadClock(lookup, config, message) &&
-         ReadDisplay(lookup, config, message) && ReadSnapshot(lookup, config, message);
+         ReadDisplay(lookup, config, message) && ReadFullscreen(lookup, config, message) &&
+         ReadSnapshot(lookup, config, message);
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 //   TORV_DISPLAY      window, terminal or none; unset: window when the build has it and DISPLAY
 //                     or WAYLAND_DISPLAY is set, else terminal when standard output is one,
 //                     else none
+//   TORV_FULLSCREEN   yes or no (default): the window display opens full screen
 //   TORV_SNAPSHOT     a directory for snapshots (created when missing)
 // A custom card takes the svga card's value for each TORV_VESA_* variable that is not set.
 #pragma once

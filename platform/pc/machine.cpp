@@ -13,15 +13,18 @@ namespace platform {
 Machine::Machine(const MachineConfig& machine_config) : config(machine_config) {
   // The display first: when a window chosen by default cannot be opened, the terminal (or none)
   // takes its place, and with it the terminal becomes the console again.
-  display = MakeDisplay(config.display, config.stdout_fd, *this, &display_error);
+  display = MakeDisplay(config.display, config.fullscreen, config.stdout_fd, *this, &display_error);
   if (!display && config.display_by_default) {
     config.display = DefaultDisplay(false, isatty(config.stdout_fd) != 0);
     config.use_terminal = isatty(config.stdin_fd) != 0;
     config.terminal_display = isatty(config.stdout_fd) != 0;
     display_error.clear();
-    display = MakeDisplay(config.display, config.stdout_fd, *this, &display_error);
+    display =
+        MakeDisplay(config.display, config.fullscreen, config.stdout_fd, *this, &display_error);
   }
-  if (!display) display = MakeDisplay(DisplayKind::kNone, config.stdout_fd, *this, &display_error);
+  if (!display) {
+    display = MakeDisplay(DisplayKind::kNone, false, config.stdout_fd, *this, &display_error);
+  }
   InitRealMemory(*this);
   InitTimer(*this);
   InitDosProcess(*this);

@@ -61,6 +61,8 @@ struct MachineConfig {
   DisplayKind display = DisplayKind::kNone;
   // TORV_DISPLAY was unset: a window that cannot be opened gives way to the next choice.
   bool display_by_default = false;
+  // The window opens full screen (TORV_FULLSCREEN=yes).
+  bool fullscreen = false;
   std::string snapshot_directory;
   // The pictures the host names by their host paths, in its order: drive D:, whose root lists
   // them in that order under 8.3 names (dos_names.h). Empty: there is no drive D:.

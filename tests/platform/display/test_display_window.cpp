@@ -22,6 +22,7 @@
 #include "platform/display/text_picture.h"
 #include "tests/support/harness.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/x_session.h"
 
 #if TORV_WINDOW_DISPLAY
 #include <SDL.h>
@@ -32,9 +33,13 @@
 #include <X11/Xlib.h>
 #endif
 
-extern char** environ;
-
 namespace {
+
+using torv_test::Have;
+using torv_test::Output;
+using torv_test::Spawn;
+using torv_test::WindowManager;
+using torv_test::Xvfb;
 
 // Polls of 50 ms: a window may take seconds to come under the sanitizers on a busy machine.
 constexpr int kPolls = 600;
@@ -81,102 +86,27 @@ TEST(WindowKeys, KeyEventsBecomeEnhancedKeyboardWords) {
 
 // ---- A real window ----------------------------------------------------------------------------
 
-bool Have(const char* tool) {
-  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Output(const std::string& command) {
-  std::string out = torv_test::ShellOutput(command);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            int in_fd, int out_fd, const std::string& cwd = "") {
-  std::vector<char*> argv;
-  std::vector<std::string> a = args;
-  for (std::string& s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> e;
-  for (char** p = environ; *p != nullptr; ++p) {
-    const std::string entry = *p;
-    if (entry.rfind("TORV_", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0) continue;
-    e.push_back(entry);
-  }
-  e.insert(e.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (std::string& s : e) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (in_fd >= 0) posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
-  if (out_fd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 2);
-  }
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// An Xvfb server of the test's own, on the display number it picks itself (-displayfd).
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                  "-nolisten", "tcp"},
-                 {}, -1, -1);
-    close(fds[1]);
-    char digits[16] = {};
-    size_t got = 0;
-    // The number, then a line end, once the server takes connections.
-    while (got + 1 < sizeof digits) {
-      const ssize_t n = read(fds[0], digits + got, 1);
-      if (n <= 0 || digits[got] == '\n') break;
-      ++got;
-    }
-    close(fds[0]);
-    // Appended in two steps: g++ 12 at -O3 reports a false -Wrestrict on a literal added in
-    // front of a temporary string.
-    if (got > 0) display_.append(":").append(digits, got);
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 // The show of the test card (FILE_DELAY 400 s) in a window, in dir, with a terminal as its
 // standard input and output (so that they are the console, which the window then is); or, as a
 // desktop starts it, with standard input on /dev/null and standard output and error on
 // output_path.
 class WindowShow {
  public:
-  WindowShow(const Xvfb& x, const torv_test::TempDir& dir, const std::string& output_path = "")
+  WindowShow(const Xvfb& x, const torv_test::TempDir& dir, const std::string& output_path = "",
+             const std::string& setting = "")
       : display_(x.display()) {
     if (!terminal_.ok()) return;
     dir.Write("testcard.gif", torv_test::ReadSample("testcard.gif"));
+    std::vector<std::string> env = {"TORV_DISPLAY=window", "DISPLAY=" + display_,
+                                    "TORV_SNAPSHOT=" + dir.path() + "/shots"};
+    if (!setting.empty()) env.push_back(setting);
     int in_fd = terminal_.slave;
     int out_fd = terminal_.slave;
     if (!output_path.empty()) {
       in_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
       out_fd = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     }
-    pid_ = Spawn({TORV_BINARY, "TESTCARD", "400"},
-                 {"TORV_DISPLAY=window", "DISPLAY=" + display_,
-                  "TORV_SNAPSHOT=" + dir.path() + "/shots"},
-                 in_fd, out_fd, dir.path());
+    pid_ = Spawn({TORV_BINARY, "TESTCARD", "400"}, env, in_fd, out_fd, dir.path());
     if (!output_path.empty()) {
       close(in_fd);
       close(out_fd);
@@ -204,6 +134,12 @@ class WindowShow {
   void Key(const std::string& key) const {
     X("xdotool key --window " + window_ + " " + key);
     usleep(300000);
+  }
+  // The window's place and size as "X,Y WIDTHxHEIGHT".
+  std::string Geometry() const {
+    return X("xdotool getwindowgeometry --shell " + window_ +
+             " | awk -F= '{ v[$1] = $2 } END { print v[\"X\"] \",\" v[\"Y\"] \" \" "
+             "v[\"WIDTH\"] \"x\" v[\"HEIGHT\"] }'");
   }
   // A screenshot of the window's inside.
   bool Shot(const std::string& path) const {
@@ -235,6 +171,7 @@ class WindowShow {
     return written_;
   }
   bool started() const { return pid_ > 0; }
+  bool Running() const { return pid_ > 0 && !ended_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
   const std::string& window() const { return window_; }
 
  private:
@@ -254,30 +191,35 @@ bool WaitForFile(const std::string& path) {
   return FileExists(path);
 }
 
-// The screenshot holds the snapshot's picture at a whole scale: "" when it does, else the first
-// difference.
+uint32_t ColourAt(const torv_test::PngImage& image, uint32_t x, uint32_t y) {
+  const size_t at = size_t{y} * image.width + x;
+  const uint8_t* p = image.indexed ? image.palette.data() + size_t{image.pixels[at]} * 3
+                                   : image.pixels.data() + at * 3;
+  return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+}
+
+// The screenshot (want_width x want_height) holds the snapshot's picture at a whole scale,
+// centred on black: "" when it does, else the first difference.
 std::string CompareScaled(const std::string& shot_path, const std::string& snapshot_path,
-                          int want_scale) {
+                          int want_scale, uint32_t want_width = 1280, uint32_t want_height = 960) {
   torv_test::PngImage shot;
   torv_test::PngImage snapshot;
   std::string error;
   if (!torv_test::ReadPng(shot_path, &shot, &error)) return "screenshot: " + error;
   if (!torv_test::ReadPng(snapshot_path, &snapshot, &error)) return "snapshot: " + error;
-  if (shot.width != snapshot.width * want_scale || shot.height != snapshot.height * want_scale) {
+  if (shot.width != want_width || shot.height != want_height) {
     return "screenshot " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
-           ", want " + std::to_string(snapshot.width * want_scale) + "x" +
-           std::to_string(snapshot.height * want_scale);
+           ", want " + std::to_string(want_width) + "x" + std::to_string(want_height);
   }
-  const auto colour = [](const torv_test::PngImage& image, uint32_t x, uint32_t y) {
-    const size_t at = size_t{y} * image.width + x;
-    const uint8_t* p = image.indexed ? image.palette.data() + size_t{image.pixels[at]} * 3
-                                     : image.pixels.data() + at * 3;
-    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-  };
+  const uint32_t left = (shot.width - snapshot.width * want_scale) / 2;
+  const uint32_t top = (shot.height - snapshot.height * want_scale) / 2;
   for (uint32_t y = 0; y < shot.height; ++y) {
     for (uint32_t x = 0; x < shot.width; ++x) {
-      const uint32_t have = colour(shot, x, y);
-      const uint32_t want = colour(snapshot, x / want_scale, y / want_scale);
+      const uint32_t have = ColourAt(shot, x, y);
+      const bool inside = x >= left && y >= top && x < left + snapshot.width * want_scale &&
+                          y < top + snapshot.height * want_scale;
+      const uint32_t want =
+          inside ? ColourAt(snapshot, (x - left) / want_scale, (y - top) / want_scale) : 0;
       if (have != want) {
         char text[96];
         std::snprintf(text, sizeof text, "pixel %u,%u: have %06X, want %06X", x, y, have, want);
@@ -317,18 +259,22 @@ std::string CompareReport(const std::string& shot_path) {
   torv_test::PngImage shot;
   std::string error;
   if (!torv_test::ReadPng(shot_path, &shot, &error)) return "screenshot: " + error;
-  if (shot.width != 1280 || shot.height != 800) {
+  // The window keeps the 1280 x 960 of the test card: the 640 x 400 text screen at scale 2 is
+  // centred in it, 80 rows of black above and below.
+  if (shot.width != 1280 || shot.height != 960) {
     return "screenshot " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
-           ", want 1280x800";
+           ", want 1280x960";
   }
-  for (uint32_t y = 0; y < 800; ++y) {
+  const uint8_t black[3] = {0, 0, 0};
+  for (uint32_t y = 0; y < 960; ++y) {
     for (uint32_t x = 0; x < 1280; ++x) {
       const uint8_t* have = shot.pixels.data() + (size_t{y} * 1280 + x) * 3;
-      const uint8_t* want = rgb.data() + (size_t{y / 2} * 640 + x / 2) * 3;
+      const bool inside = y >= 80 && y < 880;
+      const uint8_t* want = inside ? rgb.data() + (size_t{(y - 80) / 2} * 640 + x / 2) * 3 : black;
       if (have[0] != want[0] || have[1] != want[1] || have[2] != want[2]) {
         char text[96];
         std::snprintf(text, sizeof text, "pixel %u,%u (row %u, column %u) differs", x, y,
-                      y / 32 + 1, x / 16 + 1);
+                      (y - 80) / 32 + 1, x / 16 + 1);
         return text;
       }
     }
@@ -356,7 +302,9 @@ TEST(WindowDisplay, ShowInAWindowUnderXvfb) {
   ASSERT_TRUE(WaitForFile(dir.path() + "/shots/000001.png"));
   usleep(300000);  // the refresh that follows the snapshot's wait
   EXPECT_EQ(show.X("xdotool getwindowname " + show.window()), "TESTCARD.GIF - TORV");
-  // 640 x 480 on a 1280 x 1024 desktop: scale 2.
+  // 640 x 480 on a 1280 x 1024 desktop: scale 2, the window's own size, centred on the desktop.
+  const std::string geometry = show.Geometry();
+  EXPECT_EQ(geometry, "0,32 1280x960");
   ASSERT_TRUE(show.Shot(dir.path() + "/window1.png"));
   EXPECT_EQ(CompareScaled(dir.path() + "/window1.png", dir.path() + "/shots/000001.png", 2), "")
       << "the test card";
@@ -364,6 +312,7 @@ TEST(WindowDisplay, ShowInAWindowUnderXvfb) {
   show.Key("question");
   ASSERT_TRUE(show.Shot(dir.path() + "/report.png"));
   EXPECT_EQ(CompareReport(dir.path() + "/report.png"), "") << "the report's text screen";
+  EXPECT_EQ(show.Geometry(), geometry) << "the window kept its size and place in text mode";
 
   // Enter: no more files, so the show ends with the splash, in mode 13h (320 x 200: scale 4).
   show.Key("Return");
@@ -372,6 +321,7 @@ TEST(WindowDisplay, ShowInAWindowUnderXvfb) {
   ASSERT_TRUE(show.Shot(dir.path() + "/splash.png"));
   EXPECT_EQ(CompareScaled(dir.path() + "/splash.png", dir.path() + "/shots/000002.png", 4), "")
       << "the splash";
+  EXPECT_EQ(show.Geometry(), geometry) << "the window kept its size and place in mode 13h";
 
   show.Key("x");
   EXPECT_EQ(show.WaitForExit(), 0) << "a key ends the splash and the program";
@@ -412,6 +362,58 @@ TEST(WindowDisplay, StartedFromTheDesktopTheReportShowsInTheWindow) {
       EXPECT_EQ(in_window, "") << c.name;
     }
   }
+}
+
+// The window's geometry once it ends with tail (within about 5 s), else the last seen.
+std::string WaitForGeometry(const WindowShow& show, const std::string& tail) {
+  std::string have;
+  for (int i = 0; i < 100; ++i) {
+    have = show.Geometry();
+    if (have.size() >= tail.size() &&
+        have.compare(have.size() - tail.size(), tail.size(), tail) == 0) {
+      break;
+    }
+    usleep(50000);
+  }
+  return have;
+}
+
+TEST(WindowDisplay, FullScreenWhenAskedAndAltEnterTogglesIt) {
+  if (const std::string missing = MissingForWindows(); !missing.empty()) GTEST_SKIP() << missing;
+  if (!Have("openbox") || !Have("xprop")) {
+    GTEST_SKIP() << "a window manager is missing: sudo apt-get install openbox x11-utils";
+  }
+  const Xvfb x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  const WindowManager manager(x);
+  ASSERT_TRUE(manager.ready()) << "openbox did not start";
+  const torv_test::TempDir dir;
+  WindowShow show(x, dir, "", "TORV_FULLSCREEN=yes");
+  ASSERT_TRUE(show.started());
+  ASSERT_FALSE(show.WaitForWindow().empty())
+      << "no window came; running " << show.Running() << ", wrote "
+      << torv_test::Visible(show.Drain());
+  ASSERT_TRUE(WaitForFile(dir.path() + "/shots/000001.png"));
+  EXPECT_EQ(WaitForGeometry(show, "0,0 1280x1024"), "0,0 1280x1024") << "the whole screen";
+  usleep(300000);
+  // The test card at scale 2, centred on black: 32 rows above and below.
+  ASSERT_TRUE(show.Shot(dir.path() + "/full.png"));
+  EXPECT_EQ(
+      CompareScaled(dir.path() + "/full.png", dir.path() + "/shots/000001.png", 2, 1280, 1024), "")
+      << "the test card full screen";
+
+  // Alt+Enter gives the window its size back (the window manager places it: its size is ours),
+  // and again takes the whole screen; the program never sees the key (any key but Enter and "?"
+  // would end the show, and the splash would follow).
+  show.X("xdotool windowactivate --sync " + show.window());
+  show.X("xdotool key alt+Return");
+  const std::string windowed = WaitForGeometry(show, " 1280x960");
+  EXPECT_NE(windowed.find(" 1280x960"), std::string::npos) << "have " << windowed;
+  show.X("xdotool key alt+Return");
+  EXPECT_EQ(WaitForGeometry(show, "0,0 1280x1024"), "0,0 1280x1024") << "full screen again";
+  usleep(300000);
+  EXPECT_FALSE(FileExists(dir.path() + "/shots/000002.png")) << "the show went on";
+  EXPECT_TRUE(show.Running()) << "the program is still showing the test card";
 }
 
 #if TORV_TEST_X11

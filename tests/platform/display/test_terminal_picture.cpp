@@ -70,8 +70,8 @@ TEST(TerminalPicture, HalfBlocksRewriteOnlyChangedCells) {
   std::string first;
   screen.Render(RgbPicture{2, 2, rgb.data()}, &first);
   const std::string want_first =
-      "\x1b[1;1H\x1b[48;2;0;0;255m\x1b[38;2;255;0;0m\xe2\x96\x80"  // red over blue
-      "\x1b[48;2;0;255;0m ";                                         // all green: a blank
+      "\x1b[1;1H\x1b[48;2;0;0;255;38;2;255;0;0m\xe2\x96\x80"  // red over blue
+      "\x1b[48;2;0;255;0m ";                                  // all green: a blank
   EXPECT_EQ(first, want_first) << "have " << Visible(first) << ", want " << Visible(want_first);
 
   std::string again;
@@ -82,8 +82,7 @@ TEST(TerminalPicture, HalfBlocksRewriteOnlyChangedCells) {
   rgb[4] = 0;
   std::string changed;
   screen.Render(RgbPicture{2, 2, rgb.data()}, &changed);
-  const std::string want_changed =
-      "\x1b[1;2H\x1b[48;2;0;255;0m\x1b[38;2;0;0;0m\xe2\x96\x80";
+  const std::string want_changed = "\x1b[1;2H\x1b[48;2;0;255;0;38;2;0;0;0m\xe2\x96\x80";
   EXPECT_EQ(changed, want_changed)
       << "have " << Visible(changed) << ", want " << Visible(want_changed);
 
@@ -169,6 +168,46 @@ TEST(TerminalPicture, SixelBandsAndRuns) {
       "#0@$#1}!4~-"                 // band 1: white at row 0 of x 0; black elsewhere
       "#0!5@-"                      // band 2: the white row
       "\x1b\\";
+  EXPECT_EQ(out, want) << "have " << Visible(out) << ", want " << Visible(want);
+}
+
+TEST(TerminalPicture, HalfBlocksIn256ColoursInsideAMultiplexer) {
+  struct Case {
+    const char* term;
+    const char* colorterm;
+    bool want;
+  };
+  const Case cases[] = {{"xterm-256color", nullptr, true},
+                        {"xterm-kitty", "truecolor", true},
+                        {nullptr, nullptr, true},
+                        {"tmux-256color", nullptr, false},
+                        {"screen", nullptr, false},
+                        {"screen.xterm-256color", "", false},
+                        {"tmux-256color", "truecolor", true},
+                        {"screen", "24bit", true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::TakesTrueColour(c.term, c.colorterm), c.want)
+        << (c.term ? c.term : "(unset)") << " with COLORTERM "
+        << (c.colorterm ? c.colorterm : "(unset)");
+  }
+  // Nearest colours: the cube's levels, the grey ramp, and back to themselves.
+  EXPECT_EQ(platform::NearestPaletteColour(0xFF0000), 196);
+  EXPECT_EQ(platform::NearestPaletteColour(0x000000), 16);
+  EXPECT_EQ(platform::NearestPaletteColour(0x808080), 244);  // grey 128
+  EXPECT_EQ(platform::NearestPaletteColour(0x5F87AF), 67);   // 95, 135, 175
+  for (int i = 16; i < 256; ++i) {
+    const uint8_t index = static_cast<uint8_t>(i);
+    EXPECT_EQ(platform::NearestPaletteColour(platform::PaletteColour(index)), index) << i;
+  }
+
+  // Red over blue, then all green: one sequence for both colours, a blank for one.
+  const std::vector<uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 0};
+  platform::HalfBlockScreen screen;
+  screen.Resize(2, 1);
+  screen.SetPalette256(true);
+  std::string out;
+  screen.Render(RgbPicture{2, 2, rgb.data()}, &out);
+  const std::string want = "\x1b[1;1H\x1b[48;5;21;38;5;196m\xe2\x96\x80\x1b[48;5;46m ";
   EXPECT_EQ(out, want) << "have " << Visible(out) << ", want " << Visible(want);
 }
 
