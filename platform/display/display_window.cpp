@@ -1,7 +1,6 @@
 #include "platform/display/display_window.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <time.h>
 
 #include <atomic>
@@ -11,6 +10,7 @@
 #include "platform/display/display_input.h"
 #include "platform/display/key_words.h"
 #include "platform/display/screen_view.h"
+#include "platform/display/shared_library.h"
 #include "platform/display/snapshot.h"
 #include "platform/display/terminal_picture.h"
 #include "platform/display/text_font.h"
@@ -183,25 +183,15 @@ struct SdlFunctions {
 // Sets *function to the library's function of that name; false with *error set when it has none.
 template <typename Function>
 bool Take(void* library, const char* name, Function* function, std::string* error) {
-  void* address = dlsym(library, name);
-  if (address == nullptr) {
-    *error = std::string(kSdlLibrary) + " has no " + name;
-    return false;
-  }
-  *function = reinterpret_cast<Function>(address);
-  return true;
+  return TakeFunction(library, kSdlLibrary, name, function, error);
 }
 
 // Loads SDL2 and fills *sdl; false with *error set when the library or one of its functions is
 // missing. The library stays loaded until the process ends (see ~WindowDisplay); loading it again
 // only counts one more reference.
 bool LoadSdl(SdlFunctions* sdl, std::string* error) {
-  void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* why = dlerror();
-    *error = why != nullptr ? why : std::string(kSdlLibrary) + " cannot be loaded";
-    return false;
-  }
+  void* library = OpenSharedLibrary(kSdlLibrary, error);
+  if (library == nullptr) return false;
   return Take(library, "SDL_SetHint", &sdl->SetHint, error) &&
          Take(library, "SDL_SetHintWithPriority", &sdl->SetHintWithPriority, error) &&
          Take(library, "SDL_getenv", &sdl->Getenv, error) &&
