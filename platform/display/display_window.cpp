@@ -343,8 +343,10 @@ bool WindowDisplay::FirstFrameDone(bool wait) {
   if (!wait && !first_frame_drawn_.load(std::memory_order_acquire)) return false;
   first_frame_.join();
   if (refresh_put_off_) {
+    // A refresh put off was none: the next wait refreshes at once, even without a change, and
+    // holds back no other (the PC paces refreshes by the last).
     refresh_put_off_ = false;
-    input_.Resized();  // the machine refreshes at its next wait, even without a change
+    refreshed_once = false;
   }
   return true;
 }
@@ -506,7 +508,7 @@ void WindowDisplay::HandleEvent(const SDL_Event& event) {
 }
 
 void WindowDisplay::PumpEvents() {
-  // A refresh put off was none: it holds back no other (the PC paces refreshes by the last).
+  // A refresh put off was none: it holds back no other, also before the first frame is joined.
   if (refresh_put_off_) refreshed_once = false;
   if (!FirstFrameDone(false)) return;
   SDL_Event event;

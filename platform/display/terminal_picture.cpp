@@ -176,9 +176,7 @@ uint8_t NearestPaletteColour(uint32_t rgb) {
 }
 
 bool TakesTrueColour(const char* term, const char* colorterm) {
-  const std::string name = term != nullptr ? term : "";
-  const bool multiplexer = name.rfind("screen", 0) == 0 || name.rfind("tmux", 0) == 0;
-  if (!multiplexer) return true;
+  if (!InsideMultiplexer(term, nullptr)) return true;
   const std::string say = colorterm != nullptr ? colorterm : "";
   return say == "truecolor" || say == "24bit";
 }

@@ -74,8 +74,8 @@ uint8_t NearestPaletteColour(uint32_t rgb);
 uint32_t PaletteColour(uint8_t index);
 
 // Whether a terminal takes 24-bit colours, from its TERM and COLORTERM variables (null when unset):
-// every terminal but a multiplexer (screen, tmux) is taken to, and a multiplexer when COLORTERM
-// says truecolor or 24bit. A multiplexer reads and stores every cell; 256 colours make a
+// every terminal but a multiplexer (a TERM of screen or tmux, as InsideMultiplexer reads it) is
+// taken to, and a multiplexer when COLORTERM says truecolor or 24bit. A multiplexer reads and stores every cell; 256 colours make a
 // photograph's cells repeat, and the bytes fewer.
 bool TakesTrueColour(const char* term, const char* colorterm);
 
