@@ -90,8 +90,9 @@ ScreenView ViewOfScreen(Machine& pc) {
 }
 
 void ScreenAtWait(Machine& pc) {
-  const ScreenView view = ViewOfScreen(pc);
-  SnapshotAtWait(pc.snapshot, view, pc.config.stderr_fd);
+  if (!pc.snapshot.directory.empty()) {
+    SnapshotAtWait(pc.snapshot, ViewOfScreen(pc), pc.config.stderr_fd);
+  }
   if (!pc.display) return;
   Display& display = *pc.display;
   display.PumpEvents();
@@ -101,9 +102,7 @@ void ScreenAtWait(Machine& pc) {
   }
   const int64_t now = MonotonicNs();
   if (display.refreshed_once && now - display.refreshed_ns < kRefreshIntervalNs) return;
-  // The events may have changed the screen (a window's keys do not; a close ends the program):
-  // the view is taken again only when they did.
-  display.Refresh(generation == view.generation ? view : ViewOfScreen(pc));
+  display.Refresh(ViewOfScreen(pc));
   display.shown_generation = generation;
   display.refreshed_ns = now;
   display.refreshed_once = true;
