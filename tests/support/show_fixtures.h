@@ -4,13 +4,43 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/video_adapter.h"
 #include "tests/support/expected_screen.h"
 #include "tests/support/gif_writer.h"
+#include "tests/support/harness.h"
 
 namespace torv_test {
+
+// One headless show of the binary with virtual time: the pictures' directory (the current
+// directory), the snapshots' directory, and what the run gave. Keys go to standard input through
+// a pipe, or a file; a card's TORV_* settings may be added.
+struct Show {
+  TempDir dir;
+  TempDir shots;
+  RunResult result;
+
+  void Run(const std::vector<std::string>& args, const std::string& keys = "",
+           bool keys_from_file = false,
+           const std::vector<std::pair<std::string, std::string>>& card = {}) {
+    RunOptions options;
+    options.env = {
+        {"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}, {"TORV_SNAPSHOT", shots.path()}};
+    options.env.insert(options.env.end(), card.begin(), card.end());
+    options.cwd = dir.path();
+    options.stdin_bytes = keys;
+    options.stdin_from_file = keys_from_file;
+    result = RunTorv(args, options);
+  }
+  std::vector<std::string> Snapshots() const { return torv_test::SnapshotFiles(shots.path()); }
+  std::string Describe() const {
+    return "exit " + std::to_string(result.exit_code) + ", out " + Visible(result.out) + ", err " +
+           Visible(result.err);
+  }
+};
+
 
 // A still or an animation in one call: the logical screen with its global table, then for each
 // image a graphic control extension (when delay_cs >= 0) and the image, then the trailer.

@@ -20,41 +20,11 @@ using torv_test::ExpectedScreen;
 using torv_test::FourColourTile;
 using torv_test::GifImage;
 using torv_test::Rgb;
-using torv_test::RunOptions;
-using torv_test::RunResult;
-using torv_test::RunTorv;
+using torv_test::Show;
 using torv_test::SimpleGif;
-using torv_test::TempDir;
-using torv_test::Visible;
 
 constexpr uint16_t kVgaMode = 0x13;
 constexpr uint16_t kMode640 = 0x101;
-
-// One show: the pictures' directory (the current directory), the snapshots' directory, and what
-// the run gave.
-struct Show {
-  TempDir dir;
-  TempDir shots;
-  RunResult result;
-
-  void Run(const std::vector<std::string>& args, const std::string& keys = "",
-           bool keys_from_file = false,
-           const std::vector<std::pair<std::string, std::string>>& card = {}) {
-    RunOptions options;
-    options.env = {
-        {"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}, {"TORV_SNAPSHOT", shots.path()}};
-    options.env.insert(options.env.end(), card.begin(), card.end());
-    options.cwd = dir.path();
-    options.stdin_bytes = keys;
-    options.stdin_from_file = keys_from_file;
-    result = RunTorv(args, options);
-  }
-  std::vector<std::string> Snapshots() const { return torv_test::SnapshotFiles(shots.path()); }
-  std::string Describe() const {
-    return "exit " + std::to_string(result.exit_code) + ", out " + Visible(result.out) + ", err " +
-           Visible(result.err);
-  }
-};
 
 // Compares every snapshot of the show with the screens wanted, in order.
 void ExpectScreens(const Show& show, const std::vector<ExpectedScreen>& want,

@@ -22,32 +22,12 @@ using torv_test::GifImage;
 using torv_test::RunOptions;
 using torv_test::RunResult;
 using torv_test::RunTorv;
+using torv_test::Show;
 using torv_test::SimpleGif;
 using torv_test::TempDir;
 using torv_test::Visible;
 
 constexpr uint16_t kVgaMode = 0x13;
-
-// A headless run with virtual time in a directory of pictures, and its snapshots.
-struct Show {
-  TempDir dir;
-  TempDir shots;
-  RunResult result;
-
-  void Run(const std::vector<std::string>& args, const std::string& keys = "") {
-    RunOptions options;
-    options.env = {
-        {"TORV_DISPLAY", "none"}, {"TORV_CLOCK", "virtual"}, {"TORV_SNAPSHOT", shots.path()}};
-    options.cwd = dir.path();
-    options.stdin_bytes = keys;
-    result = RunTorv(args, options);
-  }
-  std::vector<std::string> Snapshots() const { return torv_test::SnapshotFiles(shots.path()); }
-  std::string Describe() const {
-    return "exit " + std::to_string(result.exit_code) + ", out " + Visible(result.out) + ", err " +
-           Visible(result.err);
-  }
-};
 
 // A 2 x 2 still of the four colours of seed, as the show draws it in mode 0x13.
 ExpectedScreen Still(uint8_t seed) {
