@@ -2,8 +2,8 @@
 // frames of 320 x 240), and prints the FNV-1a checksum of each file's pixels, against which the
 // giflib decode is checked. Usage: gen_bench_gifs DIR; gen_bench_gifs DIR speed writes the
 // speed goals' noise.gif, photo.gif, anim640.gif and the small and long-string workloads
-// (solid, stripes, twotone, noise1m, grad1m, noise025, grad025, dot) instead; gen_bench_gifs DIR
-// long the two long inputs zerowide.gif (4.7 MB, an image 0 wide over a full table) and
+// (solid, stripes, twotone, noise1m, grad1m, noise025, grad025, dot, frames1k) instead;
+// gen_bench_gifs DIR long the two long inputs zerowide.gif (4.7 MB, an image 0 wide over a full table) and
 // delays.gif (10,000 frames of delay 65535), without checksums.
 #include <cinttypes>
 #include <cstdio>
@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
                            {"grad1m", torv_bench::Gradient1MStill},
                            {"noise025", torv_bench::Noise025MStill},
                            {"grad025", torv_bench::Gradient025MStill},
-                           {"dot", torv_bench::DotStill}};
+                           {"dot", torv_bench::DotStill},
+                           {"frames1k", torv_bench::ThousandFrames}};
   for (const Picture& p : speed ? std::span<const Picture>(goals) : std::span<const Picture>(show)) {
     if (!WriteFile(dir + "/" + p.name + ".gif", p.make())) {
       std::fprintf(stderr, "gen_bench_gifs: cannot write into %s\n", dir.c_str());

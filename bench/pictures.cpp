@@ -66,22 +66,29 @@ const Made& Still() {
   return made;
 }
 
-const Made& Animation() {
-  static const Made made = [] {
-    constexpr uint16_t kW = 320, kH = 240;
-    constexpr int kFrames = 200;
-    std::vector<std::vector<uint8_t>> frames(kFrames, std::vector<uint8_t>(kW * kH));
-    for (int f = 0; f < kFrames; ++f) {
-      for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
-          const double d = std::hypot(x - 160.0 - 100 * std::sin(f / 20.0), y - 120.0);
-          frames[f][y * kW + x] =
-              static_cast<uint8_t>((static_cast<int>(d / 6 + f) + (x / 40) * 3) % 64);
-        }
+// Frames of 320 x 240 in 64 colours: rings that move sideways, over vertical bands.
+Made MovingRings(int count) {
+  constexpr uint16_t kW = 320, kH = 240;
+  std::vector<std::vector<uint8_t>> frames(count, std::vector<uint8_t>(kW * kH));
+  for (int f = 0; f < count; ++f) {
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const double d = std::hypot(x - 160.0 - 100 * std::sin(f / 20.0), y - 120.0);
+        frames[f][y * kW + x] =
+            static_cast<uint8_t>((static_cast<int>(d / 6 + f) + (x / 40) * 3) % 64);
       }
     }
-    return FromImages(kW, kH, frames, 64);
-  }();
+  }
+  return FromImages(kW, kH, frames, 64);
+}
+
+const Made& Animation() {
+  static const Made made = MovingRings(200);
+  return made;
+}
+
+const Made& Frames1000() {
+  static const Made made = MovingRings(1000);
   return made;
 }
 
@@ -224,6 +231,7 @@ std::string Gradient1MStill() { return Gradient1M().bytes; }
 std::string Noise025MStill() { return Noise025M().bytes; }
 std::string Gradient025MStill() { return Gradient025M().bytes; }
 std::string DotStill() { return Dot().bytes; }
+std::string ThousandFrames() { return Frames1000().bytes; }
 
 std::string NoiseStill() { return Noise().bytes; }
 std::string PhotoStill() { return Photo().bytes; }
@@ -244,6 +252,7 @@ uint64_t PixelChecksum(const std::string& name) {
   if (name == "noise025") return Noise025M().checksum;
   if (name == "grad025") return Gradient025M().checksum;
   if (name == "dot") return Dot().checksum;
+  if (name == "frames1k") return Frames1000().checksum;
   return name == "still" ? Still().checksum : Animation().checksum;
 }
 

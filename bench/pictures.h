@@ -21,7 +21,8 @@ std::string Animation640();
 // The small and long-string workloads, each against the fastest decoders: 20 frames of 640 x 480
 // in one colour each; 20 frames of moving stripes 16 wide in two colours; 60 frames of 640 x 480
 // in two colours (soft shapes ordered-dithered, as a photograph in two colours); stills of
-// 1024 x 1024 and 512 x 512, noise and gradients; and a 1 x 1 still (start-up and exit).
+// 1024 x 1024 and 512 x 512, noise and gradients; a 1 x 1 still (start-up and exit); and 1,000
+// frames of the long animation's pattern (the cost of a frame, apart from start-up).
 std::string SolidFrames();
 std::string StripeFrames();
 std::string TwoColourFrames();
@@ -30,6 +31,7 @@ std::string Gradient1MStill();
 std::string Noise025MStill();
 std::string Gradient025MStill();
 std::string DotStill();
+std::string ThousandFrames();
 // FNV-1a over the palette indices of every image of a file as stored (rows in file order).
 uint64_t PixelChecksum(const std::string& name);
 

@@ -5,11 +5,11 @@
 #    /dev/null, NOSPLASH.STN present, FILE_DELAY 0) over each file made here — a 4000 x 3000
 #    noise still, a 2000 x 2000 photo-like still, a 100-frame 640 x 480 animation, and the small
 #    and long-string workloads (20 solid frames, 20 frames of stripes, 60 frames in two colours,
-#    1 MP and 0.25 MP stills of noise and gradients, a 1 x 1 still) — beside giflib's DGifSlurp
-#    decode of the same file, both built with the same flags (-O3 -DNDEBUG, the Release type);
-#    the median wall time of RUNS runs of each and their ratio (goals: under 0.7 each; beyond
-#    that 0.55 noise, 0.6 photo, 0.33 animation), and against giflib's whole process. When
-#    ../shared/peers/wuffs-v0.4.c is there (a peer run beside ours only), its decoder process
+#    1 MP and 0.25 MP stills of noise and gradients, a 1 x 1 still, 1,000 frames of 320 x 240)
+#    — beside giflib's DGifSlurp decode of the same file, both built with the same flags (-O3
+#    -DNDEBUG, the Release type); the median wall time of RUNS runs of each and their ratio
+#    (goals: under 0.7 each; beyond that 0.55 noise, 0.6 photo, 0.33 animation), and against
+#    giflib's whole process. When ../shared/peers/wuffs-v0.4.c is there (a peer run beside ours only), its decoder process
 #    (wuffs_decode.c there) is built too and timed as a whole process, as torv is, alternating
 #    with it: the ratio torv / Wuffs (goal: at or under 1.0). Runs are pinned to processor
 #    TORV_BENCH_CPU (default 2) when taskset exists.
@@ -88,7 +88,8 @@ peer_wall() {
 cd "$work"
 printf '%-13s %8s %9s %6s %10s %6s %9s %6s %8s %s\n' file torv_ms giflib_ms ratio giflib_run \
   /run wuffs_run /wuffs peak_KiB notes
-for name in noise photo anim640 solid stripes twotone noise1m grad1m noise025 grad025 dot; do
+for name in noise photo anim640 solid stripes twotone noise1m grad1m noise025 grad025 dot \
+  frames1k; do
   : >"$work/torv_ms"
   : >"$work/giflib_ms"
   : >"$work/giflib_run"
