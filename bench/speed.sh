@@ -9,10 +9,10 @@
 #    — beside giflib's DGifSlurp decode of the same file, both built with the same flags (-O3
 #    -DNDEBUG, the Release type); the median wall time of RUNS runs of each and their ratio
 #    (goals: under 0.7 each; beyond that 0.55 noise, 0.6 photo, 0.33 animation), and against
-#    giflib's whole process. When ../shared/peers/wuffs-v0.4.c is there (a peer run beside ours only), its decoder process
-#    (wuffs_decode.c there) is built too and timed as a whole process, as torv is, alternating
-#    with it: the ratio torv / Wuffs (goal: at or under 1.0). Runs are pinned to processor
-#    TORV_BENCH_CPU (default 2) when taskset exists.
+#    giflib's whole process. When ../shared/peers/wuffs-v0.4.c is there (a peer run beside ours
+#    only), its decoder process (wuffs_decode.c there) is built too and timed as a whole process,
+#    as torv is, alternating with it: the ratio torv / Wuffs (goal: at or under 1.0). Runs are
+#    pinned to processor TORV_BENCH_CPU (default 2) when taskset exists.
 # 2. The peak resident memory of each run (goal: under 16 MiB).
 # 3. The processor time of a whole run over a 640 x 480 still with a snapshot directory: an upper
 #    bound of start-up to the first snapshot (goal: under 10 ms).
