@@ -270,13 +270,18 @@ class Decoder {
     if (rows.finished) row_end = end + pic_width_;
   }
 
-  // The history is full: the bytes from keep_from on (the current row, and the last string
-  // when it began before it) move to its start, offsets are moved with them, and the places of
-  // strings before keep_from are forgotten. Returns how far everything moved.
-  [[gnu::noinline]] uint32_t MoveHistory(uint32_t keep_from, uint32_t end) {
+  // The part of the history in use is full: the bytes from keep_from on (the current row, and
+  // the last string when it began before it) move to its start, the places of the codes below
+  // next are moved with them, and those of strings before keep_from are forgotten. Returns how
+  // far everything moved.
+  [[gnu::noinline]] uint32_t MoveHistory(uint32_t keep_from, uint32_t end, uint32_t next) {
     uint8_t* history = d_.history.data();
     std::memmove(history, history + keep_from, end - keep_from);
-    for (uint32_t& at : d_.written_at) at = at > keep_from ? at - keep_from : 0;
+    // Only the codes below the next code have places.
+    uint32_t* const places = d_.written_at.data();
+    for (uint32_t c = 0; c < next; ++c) {
+      places[c] = places[c] > keep_from ? places[c] - keep_from : 0;
+    }
     return keep_from;
   }
 
@@ -425,6 +430,16 @@ struct CodeStream {
 };
 
 #if !defined(TORV_DOS)
+// The part of the history an image starts with: room for four rows and their strings' reach, at
+// least 64 KiB, at most the whole history. A still whose strings are short touches no more of it
+// (the history's pages are new to a process that shows one picture); once long strings lose
+// their places at the moves, the whole history is used, for that image and every one after.
+inline uint32_t FirstHistoryLimit(uint32_t pic_width) {
+  const uint32_t rows = 4 * (pic_width + kOutputStackBytes);
+  const uint32_t least = uint32_t{64} << 10;
+  return rows < least ? least : rows < kHistoryBytes ? rows : kHistoryBytes;
+}
+
 // Copies length bytes (1 to 4,096) of the history from from to to (from before to, the two
 // runs possibly adjacent): a short string as one piece of 16 bytes, read whole before it is
 // written. The bytes it writes past the string's end lie where the strings that follow are
@@ -461,6 +476,11 @@ void Decoder::DecodeShownRows(CodeStream& in_ref, LzwEntry& pending_ref, RowOrde
   uint32_t end = column;
   uint32_t row_end = pic_width;
   uint32_t previous_at = 0;
+  // The part of the history in use, and the bytes of strings walked since the last move because
+  // their places had gone.
+  uint32_t history_limit = FirstHistoryLimit(pic_width);
+  if (history_limit < d_.history_in_use) history_limit = d_.history_in_use;
+  uint32_t walked = 0;
   for (;;) {
     step = in.Next(code);
     if (step != kString) [[unlikely]] break;
@@ -483,6 +503,7 @@ void Decoder::DecodeShownRows(CodeStream& in_ref, LzwEntry& pending_ref, RowOrde
       CopyString(out, history + written_at[code] - 1, length);
       first = out[0];
     } else {
+      if (length > kShortString) walked += length;
       first = Expand(dict, entry, length, out);
     }
     // This string is now here, and the entry made (the previous string and this one's first
@@ -498,12 +519,18 @@ void Decoder::DecodeShownRows(CodeStream& in_ref, LzwEntry& pending_ref, RowOrde
     if (rows.finished) break;
     // Every string of the row to come starts before its end and holds at most 4,096 bytes: the
     // history has room for them when that end lies within its size.
-    if (row_end > kHistoryBytes) [[unlikely]] {
+    if (row_end > history_limit) [[unlikely]] {
       const uint32_t row_start = row_end - pic_width;
-      const uint32_t moved = MoveHistory(row_start < previous_at ? row_start : previous_at, end);
+      const uint32_t moved =
+          MoveHistory(row_start < previous_at ? row_start : previous_at, end, in.next);
       end -= moved;
       row_end -= moved;
       previous_at -= moved;
+      // Long strings whose places the moves lose are walked, at some thirty times the cost of a
+      // copy: when that is more than one byte in 256 of the pixels, the whole history is used
+      // from now on.
+      if (walked > moved / 256) history_limit = d_.history_in_use = kHistoryBytes;
+      walked = 0;
     }
     // Below the screen's last row in the last pass no pixel is shown any more.
     if (rows.pass_start == 0 && rows.row >= show_height_) break;

@@ -41,9 +41,10 @@ constexpr uint8_t EntryLast(LzwEntry entry) { return static_cast<uint8_t>(entry)
 // the image's pixels, whose rows go to the screen from there, and keeps where each code's string
 // was last written, so that a string is copied from there instead of walked. The DOS program's
 // data segment cannot hold the history: it walks every string (TORV_DOS is its build's mark).
-// The history's size; when the end of the next row would pass it, that row's pixels so far (and
+// The history's size. An image uses a part of it (room for four of its rows, at least 64 KiB, or
+// the whole); when the end of the next row would pass that part, that row's pixels so far (and
 // the last string, when it began before the row) move to its start. A row holds at most 65,535
-// pixels, so at least half the history is new pixels between two moves. The output stack's room
+// pixels, so at least half the part is new pixels between two moves. The output stack's room
 // follows it, so that a string of any length fits after the last place a row may start it.
 inline constexpr uint32_t kHistoryBytes = uint32_t{256} << 10;
 // Short strings are copied in pieces of this size, reaching past their end.
@@ -85,6 +86,9 @@ struct DecoderState {
 #if !defined(TORV_DOS)
   std::array<uint8_t, kHistoryBytes + kOutputStackBytes + kCopyPieceBytes> history;
   std::array<uint32_t, kDictionaryEntries> written_at;
+  // The part of the history images use at least, from the first on: the whole once the places
+  // of long strings were lost at the moves of a smaller part.
+  uint32_t history_in_use = 0;
 #endif
 };
 

@@ -28,6 +28,14 @@ std::vector<uint8_t> NoisyPixels(uint16_t w, uint16_t h, int bits, uint32_t seed
   return out;
 }
 
+// Pixels of w x h, each drawn anew from 256 values: strings of one or two bytes, nearly all.
+std::vector<uint8_t> UniformNoise(uint16_t w, uint16_t h, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h);
+  for (auto& p : out) p = static_cast<uint8_t>(random() >> 24);
+  return out;
+}
+
 ImageData WithCodeSize(int m, bool end_code = true) {
   ImageData data;
   data.minimum_code_size = m;
@@ -91,26 +99,63 @@ TEST(LzwDecoder, CodeSizesSubBlocksAndInterlace) {
 // An image of more pixels than the history of strings holds (600,000 against 256 KiB): the
 // rows and the strings before each move go with it, and places of older strings are forgotten,
 // with tables cleared as usual and with one table kept full to the end (its strings all made
-// before the first move), plain and interlaced.
+// before the first move), plain and interlaced. Uniform noise of 8-bit pixels has short
+// strings, which lose nothing at the moves, so the image keeps to the 64 KiB part of the history
+// it starts with (nine moves or more); noise of 2-bit pixels in runs has long ones, whose places
+// the moves lose, so the whole history is taken after the first move.
 TEST(LzwDecoder, ImagesLargerThanTheHistory) {
-  for (const FullTable full : {FullTable::kClear, FullTable::kKeepGoing}) {
-    for (const bool interlaced : {false, true}) {
-      GifImage image;
-      image.width = 1000;
-      image.height = 600;
-      image.pixels = NoisyPixels(image.width, image.height, 2, 5);
-      image.interlaced = interlaced;
-      image.data.full_table = full;
-      GifPc pc;
-      const std::string name = std::string(full == FullTable::kClear ? "clears" : "full table") +
-                               (interlaced ? ", interlaced" : "");
-      EXPECT_EQ(pc.Walk(OneImageFile(image)), kOneImage) << name;
-      EXPECT_EQ(CompareScreens(pc.ScreenNow(), Expected(pc.v->MODE_WIDTH, pc.v->MODE_HEIGHT, 1000,
-                                                        600, image)),
-                "")
-          << name;
+  for (const int bits : {2, 8}) {
+    for (const FullTable full : {FullTable::kClear, FullTable::kKeepGoing}) {
+      for (const bool interlaced : {false, true}) {
+        GifImage image;
+        image.width = 1000;
+        image.height = 600;
+        image.pixels = bits == 2 ? NoisyPixels(image.width, image.height, bits, 5)
+                                 : UniformNoise(image.width, image.height, 5);
+        image.interlaced = interlaced;
+        image.data.full_table = full;
+        GifPc pc;
+        const std::string name = std::to_string(bits) + " bits, " +
+                                 (full == FullTable::kClear ? "clears" : "full table") +
+                                 (interlaced ? ", interlaced" : "");
+        EXPECT_EQ(pc.Walk(OneImageFile(image)), kOneImage) << name;
+        EXPECT_EQ(CompareScreens(pc.ScreenNow(), Expected(pc.v->MODE_WIDTH, pc.v->MODE_HEIGHT,
+                                                          1000, 600, image)),
+                  "")
+            << name;
+        EXPECT_EQ(pc.v->decoder.history_in_use, bits == 2 ? viewer::kHistoryBytes : 0u) << name;
+      }
     }
   }
+}
+
+// Once an image has taken the whole history, the images after it keep it: a second image of
+// short strings, drawn over the first, shows right with it.
+TEST(LzwDecoder, TheWholeHistoryStaysForLaterImages) {
+  GifImage first;
+  first.width = 1000;
+  first.height = 600;
+  first.pixels = NoisyPixels(first.width, first.height, 2, 9);
+  GifImage second;
+  second.left = 100;
+  second.top = 50;
+  second.width = 700;
+  second.height = 500;
+  second.pixels = UniformNoise(second.width, second.height, 10);
+  GifWriter gif;
+  gif.Screen(1000, 600, GreyPalette(256));
+  gif.Image(first).Image(second).Trailer();
+  GifPc pc;
+  EXPECT_EQ(pc.Walk(gif.Bytes()), (std::vector<StreamEvent>{StreamEvent::kImageDone,
+                                                              StreamEvent::kImageDone,
+                                                              StreamEvent::kEndOfStream}));
+  Screen want = Expected(pc.v->MODE_WIDTH, pc.v->MODE_HEIGHT, 1000, 600, first);
+  const uint16_t x0 = static_cast<uint16_t>((pc.v->MODE_WIDTH - 1000) / 2);
+  const uint16_t y0 = static_cast<uint16_t>((pc.v->MODE_HEIGHT - 600) / 2);
+  want.Paint(static_cast<uint16_t>(x0 + second.left), static_cast<uint16_t>(y0 + second.top),
+             second.width, second.height, second.pixels);
+  EXPECT_EQ(CompareScreens(pc.ScreenNow(), want), "");
+  EXPECT_EQ(pc.v->decoder.history_in_use, viewer::kHistoryBytes);
 }
 
 // The rows of an interlaced image appear in pass order: data that holds k rows draws the first k
