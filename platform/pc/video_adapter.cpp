@@ -1,9 +1,9 @@
 #include "platform/pc/video_adapter.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <stdexcept>
 
 #include "platform/pc/machine.h"
@@ -169,38 +169,43 @@ AdapterCheck CheckAdapterDescription(const AdapterDescription& card) {
   if (!card.has_vesa_bios && !card.modes.empty()) {
     return fail(AdapterField::kModes, "a card without a VESA BIOS lists no modes");
   }
-  std::set<uint16_t> numbers;
+  // Mode numbers seen, by number (each is checked to be below 0x4000 first).
+  std::bitset<0x4000> numbers;
   const uint64_t memory_bytes = uint64_t{card.memory_kb} * 1024;
   for (const AdapterMode& mode : card.modes) {
-    const std::string name = ModeName(mode);
+    // Only a failure names the mode: a card that passes costs no formatting.
+    const auto name = [&mode] { return ModeName(mode); };
     if (mode.number < 0x100 || mode.number > 0x3FFF) {
-      return fail(AdapterField::kModes, name + ": VESA mode numbers are 0x100 to 0x3FFF");
+      return fail(AdapterField::kModes, name() + ": VESA mode numbers are 0x100 to 0x3FFF");
     }
-    if (!numbers.insert(mode.number).second) {
-      return fail(AdapterField::kModes, name + " is listed twice");
+    if (numbers.test(mode.number)) {
+      return fail(AdapterField::kModes, name() + " is listed twice");
     }
+    numbers.set(mode.number);
     if (mode.width == 0 || mode.height == 0) {
-      return fail(AdapterField::kModes, name + " has no pixels");
+      return fail(AdapterField::kModes, name() + " has no pixels");
     }
     if (mode.text) {
       if (mode.width > 255 || mode.height > 255) {
-        return fail(AdapterField::kModes, name + ": a text mode has at most 255 columns and rows");
+        return fail(AdapterField::kModes,
+                    name() + ": a text mode has at most 255 columns and rows");
       }
       if (ModeBytes(mode) > kTextBufferBytes) {
         return fail(AdapterField::kModes,
-                    name + " needs " + Kb(ModeBytes(mode)) + " of text buffer, which holds 32 KB");
+                    name() + " needs " + Kb(ModeBytes(mode)) +
+                        " of text buffer, which holds 32 KB");
       }
       continue;
     }
     const uint8_t bits = mode.bits_per_pixel;
     if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) {
-      return fail(AdapterField::kModes, name + ": bits per pixel are 8, 15, 16, 24 or 32");
+      return fail(AdapterField::kModes, name() + ": bits per pixel are 8, 15, 16, 24 or 32");
     }
     if (ModeBytesPerLine(mode) == 0) {
-      return fail(AdapterField::kModes, name + ": a scan line would be over 65535 bytes");
+      return fail(AdapterField::kModes, name() + ": a scan line would be over 65535 bytes");
     }
     if (ModeBytes(mode) > memory_bytes) {
-      return fail(AdapterField::kModes, name + " needs " + Kb(ModeBytes(mode)) +
+      return fail(AdapterField::kModes, name() + " needs " + Kb(ModeBytes(mode)) +
                                             " of video memory, the card has " +
                                             std::to_string(card.memory_kb) + " KB");
     }
