@@ -86,6 +86,35 @@ DacTable BuildDefaultDac() {
   return dac;  // entries 248-255 stay black
 }
 
+// bytes (even) of blank cells of attribute 07h from cells on: one cell, then the cells so far
+// copied after themselves.
+void WriteBlankCells(uint8_t* cells, uint32_t bytes) {
+  cells[0] = ' ';
+  cells[1] = 0x07;
+  for (uint32_t done = 2; done < bytes; done *= 2) {
+    std::memcpy(cells + done, cells, std::min(done, bytes - done));
+  }
+}
+
+// Bytes [begin, end) of video memory may no longer be zero.
+void MarkWritten(VideoAdapterState& a, uint32_t begin, uint32_t end) {
+  if (a.written_begin == a.written_end) {
+    a.written_begin = begin;
+    a.written_end = end;
+    return;
+  }
+  a.written_begin = std::min(a.written_begin, begin);
+  a.written_end = std::max(a.written_end, end);
+}
+
+void WritePendingBlanks(VideoAdapterState& a) {
+  if (a.pending_blanks_from == 0) return;
+  WriteBlankCells(a.memory.get() + a.pending_blanks_from,
+                  kTextBufferBytes - a.pending_blanks_from);
+  MarkWritten(a, a.pending_blanks_from, kTextBufferBytes);
+  a.pending_blanks_from = 0;
+}
+
 void UpdateAperture(Machine& pc) {
   VideoAdapterState& a = pc.adapter;
   const uint32_t start =
@@ -234,22 +263,25 @@ void InitVideoAdapter(Machine& pc) {
 
 void SetAdapterLayout(Machine& pc, const ScreenLayout& layout, bool keep_memory) {
   VideoAdapterState& a = pc.adapter;
+  // Memory kept holds every blank cell of the text mode before.
+  if (keep_memory) WritePendingBlanks(a);
   a.layout = layout;
   a.window_position = {0, 0};
   if (!keep_memory) {
     // Only what may have been written since the last clear: a mode set clears 4 MiB at most
-    // where a picture touched a few hundred KiB.
-    std::memset(a.memory.get(), 0, a.written_end);
+    // where a picture touched a few hundred KiB (and a small one a few bytes in the middle).
+    std::memset(a.memory.get() + a.written_begin, 0, a.written_end - a.written_begin);
+    a.written_begin = 0;
     a.written_end = 0;
+    a.pending_blanks_from = 0;
     if (layout.format == PixelFormat::kText) {
-      // One blank cell, then the cells so far copied after themselves.
-      uint8_t* cells = a.memory.get();
-      cells[0] = ' ';
-      cells[1] = 0x07;
-      for (uint32_t done = 2; done < kTextBufferBytes; done *= 2) {
-        std::memcpy(cells + done, cells, std::min(done, kTextBufferBytes - done));
-      }
-      a.written_end = kTextBufferBytes;
+      // The screen's cells now (80 x 25 fills one of the buffer's eight host pages), the rest of
+      // the buffer at its first access.
+      const uint32_t screen =
+          std::min<uint32_t>(2u * layout.width * layout.height, kTextBufferBytes);
+      WriteBlankCells(a.memory.get(), screen);
+      MarkWritten(a, 0, screen);
+      if (screen < kTextBufferBytes) a.pending_blanks_from = screen;
     }
   }
   a.dac = DefaultDac();
@@ -286,16 +318,18 @@ const uint8_t* VideoMemory(const Machine& pc) { return pc.adapter.memory.get(); 
 uint32_t VideoMemoryBytes(const Machine& pc) { return pc.adapter.memory_bytes; }
 
 uint8_t* ApertureBytes(Machine& pc, uint32_t linear) {
-  const VideoAdapterState& a = pc.adapter;
+  VideoAdapterState& a = pc.adapter;
   if (linear < a.aperture_begin || linear >= a.aperture_end) return nullptr;
+  WritePendingBlanks(a);
   return a.aperture_host + (linear - a.aperture_begin);
 }
 
 void MarkVideoWritten(Machine& pc, const uint8_t* host, uint32_t count) {
   VideoAdapterState& a = pc.adapter;
   const uint32_t total = a.memory_bytes + kVideoScratchBytes;
-  const uint32_t end = static_cast<uint32_t>(host - a.memory.get()) + count;
-  a.written_end = std::max(a.written_end, std::min(end, total));
+  const uint32_t begin = static_cast<uint32_t>(host - a.memory.get());
+  if (count == 0 || begin >= total) return;
+  MarkWritten(a, begin, std::min(begin + count, total));
 }
 
 void MarkScreenChanged(Machine& pc) { ++pc.adapter.generation; }
