@@ -47,7 +47,7 @@ constexpr uint8_t kWheelLevels[9][5] = {
 constexpr uint8_t kGreys[16] = {0x00, 0x05, 0x08, 0x0B, 0x0E, 0x11, 0x14, 0x18,
                                 0x1C, 0x20, 0x24, 0x28, 0x2D, 0x32, 0x38, 0x3F};
 
-DacTable BuildDefaultDac() {
+constexpr DacTable BuildDefaultDac() {
   DacTable dac{};
   // The 16 CGA colours: bit 0 blue, bit 1 green, bit 2 red at two thirds, bit 3 adds a third to
   // each; colour 6 is brown (green at one third).
@@ -242,10 +242,11 @@ AdapterCheck CheckAdapterDescription(const AdapterDescription& card) {
   return AdapterCheck{};
 }
 
-const DacTable& DefaultDac() {
-  static const DacTable dac = BuildDefaultDac();
-  return dac;
-}
+// Built by the compiler: the table is constant data, with nothing to build or guard at the first
+// mode set.
+constexpr DacTable kDefaultDac = BuildDefaultDac();
+
+const DacTable& DefaultDac() { return kDefaultDac; }
 
 void InitVideoAdapter(Machine& pc) {
   const AdapterCheck check = CheckAdapterDescription(pc.config.adapter);
