@@ -82,7 +82,6 @@ struct Machine final : DisplayInput {
   MachineConfig config;
   RealMemoryState memory;
   DosProcessState process;
-  DosFilesState files;
   DosSearchState search;
   DosVectorsState vectors;
   KeyboardState keyboard;
@@ -106,6 +105,10 @@ struct Machine final : DisplayInput {
   // The first call does it; the destructor calls it too.
   void GiveBack();
   bool given_back = false;
+
+  // The last member: its read-ahead blocks' bytes (128 KiB, untouched until a file is read) lie
+  // behind all the rest, so that the machine's other state shares its first pages.
+  DosFilesState files;
 
   // The display's input (platform/display/display_input.h): keys and shift states into the
   // keyboard BIOS, a close request ends the program with exit code 0.
