@@ -55,6 +55,9 @@ TORV_TEST_PACKAGES=(libgtest-dev libbenchmark-dev tmux clang libsdl2-dev xvfb xd
 # client library and ImageMagick, and the peers it runs beside torv (feh, gifview of gifsicle,
 # chafa, timg).
 TORV_FIRST_PICTURE_PACKAGES=(libsdl2-dev libx11-dev xvfb tmux imagemagick feh gifsicle chafa timg)
+# Packages of the benchmark of start-up and exit (bench/bench_startup.sh): perf stat times the
+# runs and counts their page faults, strace counts system calls, valgrind instructions.
+TORV_STARTUP_PACKAGES=(linux-perf strace valgrind)
 # Packages of the documentation's pictures: Graphviz draws docs/layers.svg (scripts/layers.sh).
 TORV_DOC_PACKAGES=(graphviz)
 # Packages of the DOS program (TORV.EXE) and its DOSBox suite.

@@ -201,11 +201,13 @@ struct SavedTerminal {
   int colours_fd = -1;
   bool atexit_armed = false;
   bool handlers_armed = false;
-  struct sigaction old_actions[9];
+  struct sigaction old_actions[9] = {};
   bool installed[9] = {};
 };
 
-SavedTerminal g_saved;
+// Constant-initialised: written by the loader, with no constructor to run (and no page of its
+// own written) at start.
+constinit SavedTerminal g_saved;
 
 // The signals that end the program, by request or by a crash: each gives the terminal back, then
 // goes on as it would have without us (the previous handler, or the default action).

@@ -21,6 +21,16 @@ namespace platform {
 
 namespace {
 
+// The program's end: what the machine changed on the host is given back, and the process ends
+// with the code where the program ended, without unwinding to RunMachine (the first throw of a
+// process reads the unwind tables) and without freeing the machine's memory and the program's
+// data areas, which the host takes back with the process. The stack still holds them, so a leak
+// check at the exit finds them reachable.
+[[noreturn]] void EndProcess(Machine& pc, uint8_t exit_code) {
+  pc.GiveBack();
+  exit(exit_code);
+}
+
 // Runs program on a machine with the DOS command line args and the pictures of drive D:.
 int RunMachine(const std::vector<std::string>& args, std::vector<std::string> picture_files,
                void (*program)(Machine& pc)) {
@@ -51,6 +61,7 @@ int RunMachine(const std::vector<std::string>& args, std::vector<std::string> pi
     fprintf(stderr, "torv: cannot open the window display: %s\n", pc->display_error.c_str());
     return 1;
   }
+  pc->end_process = &EndProcess;
   try {
     program(*pc);
   } catch (const ProgramExit& exit) {

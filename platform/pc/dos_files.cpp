@@ -314,6 +314,10 @@ ReadAheadBlock* FindBlock(ReadAheadCache& cache, uint32_t file, int64_t start) {
   return nullptr;
 }
 
+uint8_t* BlockBytes(ReadAheadCache& cache, const ReadAheadBlock& block) {
+  return cache.data[static_cast<size_t>(&block - cache.blocks.data())].data();
+}
+
 // The block a new fill takes: an empty one, else the least recently used.
 ReadAheadBlock& VictimBlock(ReadAheadCache& cache) {
   ReadAheadBlock* victim = cache.blocks.data();
@@ -564,7 +568,7 @@ DosError ReadKeptFile(Machine& pc, DosHandleEntry& entry, uint8_t* bytes, uint16
         const uint32_t left = block->valid - offset;
         const uint16_t want = static_cast<uint16_t>(count - done);
         const uint16_t n = left < want ? static_cast<uint16_t>(left) : want;
-        std::memcpy(bytes + done, block->data.data() + offset, n);
+        std::memcpy(bytes + done, BlockBytes(cache, *block) + offset, n);
         block->last_use = ++cache.use_clock;
         done = static_cast<uint16_t>(done + n);
         continue;
@@ -577,7 +581,7 @@ DosError ReadKeptFile(Machine& pc, DosHandleEntry& entry, uint8_t* bytes, uint16
       }
       ++cache.fills;
       // The pointer lies at or past the block's valid end: the fill reads on from there.
-      const ssize_t n = pread(entry.fd, block->data.data() + block->valid,
+      const ssize_t n = pread(entry.fd, BlockBytes(cache, *block) + block->valid,
                               kReadAheadBlockBytes - block->valid, start + block->valid);
       if (n > 0) {
         block->valid += static_cast<uint32_t>(n);

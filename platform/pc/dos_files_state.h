@@ -47,20 +47,23 @@ struct DosHandleEntry {
 inline constexpr uint32_t kReadAheadBlockBytes = 32 * 1024;
 inline constexpr uint16_t kReadAheadBlocks = 4;
 
+// What block i holds; its bytes are ReadAheadCache::data[i].
 struct ReadAheadBlock {
   uint32_t file = 0;   // HostFileSerial of the file; 0: the block is empty
-  int64_t start = 0;   // file offset of data[0], a multiple of kReadAheadBlockBytes
+  int64_t start = 0;   // file offset of the block's first byte, a multiple of kReadAheadBlockBytes
   uint32_t valid = 0;  // bytes of data read from the file
   uint32_t last_use = 0;
-  // Only the valid bytes are ever read: left uninitialised, the blocks' pages cost nothing until
-  // a file is read.
-  std::array<uint8_t, kReadAheadBlockBytes> data;
 };
 
 struct ReadAheadCache {
+  // The blocks' records lie together, apart from their bytes, so that setting them up touches
+  // one page, not one a block.
   std::array<ReadAheadBlock, kReadAheadBlocks> blocks;
   uint32_t use_clock = 0;
   uint32_t fills = 0;  // preads that filled or topped up a block, for tests and measurements
+  // Only the valid bytes are ever read: left uninitialised, the blocks' pages cost nothing until
+  // a file is read.
+  std::array<std::array<uint8_t, kReadAheadBlockBytes>, kReadAheadBlocks> data;
 };
 
 // A host file or directory: (device, inode).

@@ -191,9 +191,58 @@ bool HasCaseTwinBefore(const std::string& host_dir, const std::string& host_name
   return twin;
 }
 
+// At most this many names are tried by TwinsBeforeAreAbsent; past it, reading the directory
+// costs less (a name of five lower-case letters has 31 twins that sort before it).
+constexpr uint32_t kMaxTwinProbes = 31;
+
+// True when host_dir certainly holds no entry that sorts before host_name and is the same name
+// in another case: each such spelling is looked up (lstat) and none exists. A spelling sorts
+// before host_name when, at the first letter where the two differ, it has the upper case; so
+// for each lower-case letter there is one spelling per case choice of the letters after it.
+// False when a spelling exists (also on a file system that ignores case, where it is host_name
+// itself), when a lookup fails otherwise, or when there are too many to try: the listing decides.
+bool TwinsBeforeAreAbsent(const std::string& host_dir, const std::string& host_name) {
+  std::array<size_t, 12> letters{};
+  size_t letter_count = 0;
+  for (size_t i = 0; i < host_name.size(); ++i) {
+    const char c = host_name[i];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      if (letter_count == letters.size()) return false;
+      letters[letter_count++] = i;
+    }
+  }
+  uint32_t probes = 0;
+  for (size_t k = 0; k < letter_count; ++k) {
+    if (host_name[letters[k]] >= 'a') probes += 1u << (letter_count - 1 - k);
+  }
+  if (probes > kMaxTwinProbes) return false;
+  std::string path = host_dir == "/" ? "/" : host_dir + "/";
+  const size_t name_at = path.size();
+  path += host_name;
+  for (size_t k = 0; k < letter_count; ++k) {
+    if (host_name[letters[k]] < 'a') continue;
+    const size_t later = letter_count - 1 - k;
+    for (uint32_t cases = 0; cases < (1u << later); ++cases) {
+      path.replace(name_at, host_name.size(), host_name);
+      path[name_at + letters[k]] = static_cast<char>(host_name[letters[k]] - 'a' + 'A');
+      for (size_t j = 0; j < later; ++j) {
+        char& c = path[name_at + letters[k + 1 + j]];
+        const bool upper = (cases >> j & 1u) != 0;
+        if (upper && c >= 'a') c = static_cast<char>(c - 'a' + 'A');
+        if (!upper && c < 'a') c = static_cast<char>(c - 'A' + 'a');
+      }
+      struct stat st {};
+      if (lstat(path.c_str(), &st) == 0 || errno != ENOENT) return false;
+    }
+  }
+  return true;
+}
+
 // The DOS name of one host entry, from the names already handed out or a fresh listing. A valid
 // 8.3 name whose upper-case form nobody holds and no entry before it shares takes that form, as
-// the listing would give it, without handing out aliases to the rest of the directory.
+// the listing would give it, without handing out aliases to the rest of the directory; whether
+// such an entry exists is found by looking up its few possible spellings where that costs less
+// than reading the directory.
 std::string DosNameOf(Machine& pc, const std::string& host_dir, const std::string& host_name) {
   if (DirectoryNames* names = NamesOf(pc, host_dir)) {
     auto it = names->dos_of_host.find(host_name);
@@ -202,7 +251,8 @@ std::string DosNameOf(Machine& pc, const std::string& host_dir, const std::strin
       std::string upper = UpperAscii(host_name);
       bool readable = false;
       if (names->host_of_dos.count(upper) == 0 &&
-          !HasCaseTwinBefore(host_dir, host_name, upper, &readable) && readable) {
+          (TwinsBeforeAreAbsent(host_dir, host_name) ||
+           (!HasCaseTwinBefore(host_dir, host_name, upper, &readable) && readable))) {
         names->dos_of_host[host_name] = upper;
         names->host_of_dos[upper] = host_name;
         return upper;

@@ -50,7 +50,7 @@ void DisplayString(Machine& pc, const uint8_t* text) {
 
 // INT 21h AH=4Ch: terminate with exit code.
 void Terminate(Machine& pc, uint8_t exit_code) {
-  (void)pc;
+  if (pc.end_process != nullptr) pc.end_process(pc, exit_code);
   throw ProgramExit{exit_code};
 }
 

@@ -8,8 +8,8 @@ namespace platform {
 
 struct Machine;
 
-// Thrown by Terminate and by nothing else: it unwinds to the host's end of program, which
-// restores the host terminal and returns the exit code.
+// Thrown by Terminate and by nothing else when the machine has no end_process (in-process tests):
+// it unwinds to the catcher, whose machine, destroyed, gives the host back what it changed.
 struct ProgramExit {
   uint8_t code = 0;
 };

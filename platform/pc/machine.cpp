@@ -39,7 +39,11 @@ Machine::Machine(const MachineConfig& machine_config) : config(machine_config) {
   snapshot.directory = config.snapshot_directory;
 }
 
-Machine::~Machine() {
+Machine::~Machine() { GiveBack(); }
+
+void Machine::GiveBack() {
+  if (given_back) return;
+  given_back = true;
   // The display goes first: it gives back the screen it changed before the terminal's settings.
   if (display) display->Finish(ViewOfScreen(*this));
   display.reset();

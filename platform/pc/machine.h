@@ -82,7 +82,6 @@ struct Machine final : DisplayInput {
   MachineConfig config;
   RealMemoryState memory;
   DosProcessState process;
-  DosFilesState files;
   DosSearchState search;
   DosVectorsState vectors;
   KeyboardState keyboard;
@@ -96,6 +95,20 @@ struct Machine final : DisplayInput {
   std::string display_error;
   // The display's size changed: the next wait refreshes it even without a change of the screen.
   bool display_resized = false;
+  // What Terminate does with the exit code (INT 21h AH=4Ch); it must not return. Null: Terminate
+  // throws ProgramExit, which the in-process tests catch. The torv executable ends the process
+  // there (after GiveBack), so that nothing is unwound and nothing freed that the host frees.
+  void (*end_process)(Machine& pc, uint8_t exit_code) = nullptr;
+
+  // Gives back what the machine changed on the host: the display's screen, the terminal's colours
+  // and raw mode, the signal handlers of the shell's offsets, the host descriptors of DOS handles.
+  // The first call does it; the destructor calls it too.
+  void GiveBack();
+  bool given_back = false;
+
+  // The last member: its read-ahead blocks' bytes (128 KiB, untouched until a file is read) lie
+  // behind all the rest, so that the machine's other state shares its first pages.
+  DosFilesState files;
 
   // The display's input (platform/display/display_input.h): keys and shift states into the
   // keyboard BIOS, a close request ends the program with exit code 0.

@@ -1,9 +1,9 @@
 #include "platform/pc/video_adapter.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <stdexcept>
 
 #include "platform/pc/machine.h"
@@ -47,7 +47,7 @@ constexpr uint8_t kWheelLevels[9][5] = {
 constexpr uint8_t kGreys[16] = {0x00, 0x05, 0x08, 0x0B, 0x0E, 0x11, 0x14, 0x18,
                                 0x1C, 0x20, 0x24, 0x28, 0x2D, 0x32, 0x38, 0x3F};
 
-DacTable BuildDefaultDac() {
+constexpr DacTable BuildDefaultDac() {
   DacTable dac{};
   // The 16 CGA colours: bit 0 blue, bit 1 green, bit 2 red at two thirds, bit 3 adds a third to
   // each; colour 6 is brown (green at one third).
@@ -84,6 +84,35 @@ DacTable BuildDefaultDac() {
     }
   }
   return dac;  // entries 248-255 stay black
+}
+
+// bytes (even) of blank cells of attribute 07h from cells on: one cell, then the cells so far
+// copied after themselves.
+void WriteBlankCells(uint8_t* cells, uint32_t bytes) {
+  cells[0] = ' ';
+  cells[1] = 0x07;
+  for (uint32_t done = 2; done < bytes; done *= 2) {
+    std::memcpy(cells + done, cells, std::min(done, bytes - done));
+  }
+}
+
+// Bytes [begin, end) of video memory may no longer be zero.
+void MarkWritten(VideoAdapterState& a, uint32_t begin, uint32_t end) {
+  if (a.written_begin == a.written_end) {
+    a.written_begin = begin;
+    a.written_end = end;
+    return;
+  }
+  a.written_begin = std::min(a.written_begin, begin);
+  a.written_end = std::max(a.written_end, end);
+}
+
+void WritePendingBlanks(VideoAdapterState& a) {
+  if (a.pending_blanks_from == 0) return;
+  WriteBlankCells(a.memory.get() + a.pending_blanks_from,
+                  kTextBufferBytes - a.pending_blanks_from);
+  MarkWritten(a, a.pending_blanks_from, kTextBufferBytes);
+  a.pending_blanks_from = 0;
 }
 
 void UpdateAperture(Machine& pc) {
@@ -169,38 +198,43 @@ AdapterCheck CheckAdapterDescription(const AdapterDescription& card) {
   if (!card.has_vesa_bios && !card.modes.empty()) {
     return fail(AdapterField::kModes, "a card without a VESA BIOS lists no modes");
   }
-  std::set<uint16_t> numbers;
+  // Mode numbers seen, by number (each is checked to be below 0x4000 first).
+  std::bitset<0x4000> numbers;
   const uint64_t memory_bytes = uint64_t{card.memory_kb} * 1024;
   for (const AdapterMode& mode : card.modes) {
-    const std::string name = ModeName(mode);
+    // Only a failure names the mode: a card that passes costs no formatting.
+    const auto name = [&mode] { return ModeName(mode); };
     if (mode.number < 0x100 || mode.number > 0x3FFF) {
-      return fail(AdapterField::kModes, name + ": VESA mode numbers are 0x100 to 0x3FFF");
+      return fail(AdapterField::kModes, name() + ": VESA mode numbers are 0x100 to 0x3FFF");
     }
-    if (!numbers.insert(mode.number).second) {
-      return fail(AdapterField::kModes, name + " is listed twice");
+    if (numbers.test(mode.number)) {
+      return fail(AdapterField::kModes, name() + " is listed twice");
     }
+    numbers.set(mode.number);
     if (mode.width == 0 || mode.height == 0) {
-      return fail(AdapterField::kModes, name + " has no pixels");
+      return fail(AdapterField::kModes, name() + " has no pixels");
     }
     if (mode.text) {
       if (mode.width > 255 || mode.height > 255) {
-        return fail(AdapterField::kModes, name + ": a text mode has at most 255 columns and rows");
+        return fail(AdapterField::kModes,
+                    name() + ": a text mode has at most 255 columns and rows");
       }
       if (ModeBytes(mode) > kTextBufferBytes) {
         return fail(AdapterField::kModes,
-                    name + " needs " + Kb(ModeBytes(mode)) + " of text buffer, which holds 32 KB");
+                    name() + " needs " + Kb(ModeBytes(mode)) +
+                        " of text buffer, which holds 32 KB");
       }
       continue;
     }
     const uint8_t bits = mode.bits_per_pixel;
     if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) {
-      return fail(AdapterField::kModes, name + ": bits per pixel are 8, 15, 16, 24 or 32");
+      return fail(AdapterField::kModes, name() + ": bits per pixel are 8, 15, 16, 24 or 32");
     }
     if (ModeBytesPerLine(mode) == 0) {
-      return fail(AdapterField::kModes, name + ": a scan line would be over 65535 bytes");
+      return fail(AdapterField::kModes, name() + ": a scan line would be over 65535 bytes");
     }
     if (ModeBytes(mode) > memory_bytes) {
-      return fail(AdapterField::kModes, name + " needs " + Kb(ModeBytes(mode)) +
+      return fail(AdapterField::kModes, name() + " needs " + Kb(ModeBytes(mode)) +
                                             " of video memory, the card has " +
                                             std::to_string(card.memory_kb) + " KB");
     }
@@ -208,10 +242,11 @@ AdapterCheck CheckAdapterDescription(const AdapterDescription& card) {
   return AdapterCheck{};
 }
 
-const DacTable& DefaultDac() {
-  static const DacTable dac = BuildDefaultDac();
-  return dac;
-}
+// Built by the compiler: the table is constant data, with nothing to build or guard at the first
+// mode set.
+constexpr DacTable kDefaultDac = BuildDefaultDac();
+
+const DacTable& DefaultDac() { return kDefaultDac; }
 
 void InitVideoAdapter(Machine& pc) {
   const AdapterCheck check = CheckAdapterDescription(pc.config.adapter);
@@ -229,22 +264,25 @@ void InitVideoAdapter(Machine& pc) {
 
 void SetAdapterLayout(Machine& pc, const ScreenLayout& layout, bool keep_memory) {
   VideoAdapterState& a = pc.adapter;
+  // Memory kept holds every blank cell of the text mode before.
+  if (keep_memory) WritePendingBlanks(a);
   a.layout = layout;
   a.window_position = {0, 0};
   if (!keep_memory) {
     // Only what may have been written since the last clear: a mode set clears 4 MiB at most
-    // where a picture touched a few hundred KiB.
-    std::memset(a.memory.get(), 0, a.written_end);
+    // where a picture touched a few hundred KiB (and a small one a few bytes in the middle).
+    std::memset(a.memory.get() + a.written_begin, 0, a.written_end - a.written_begin);
+    a.written_begin = 0;
     a.written_end = 0;
+    a.pending_blanks_from = 0;
     if (layout.format == PixelFormat::kText) {
-      // One blank cell, then the cells so far copied after themselves.
-      uint8_t* cells = a.memory.get();
-      cells[0] = ' ';
-      cells[1] = 0x07;
-      for (uint32_t done = 2; done < kTextBufferBytes; done *= 2) {
-        std::memcpy(cells + done, cells, std::min(done, kTextBufferBytes - done));
-      }
-      a.written_end = kTextBufferBytes;
+      // The screen's cells now (80 x 25 fills one of the buffer's eight host pages), the rest of
+      // the buffer at its first access.
+      const uint32_t screen =
+          std::min<uint32_t>(2u * layout.width * layout.height, kTextBufferBytes);
+      WriteBlankCells(a.memory.get(), screen);
+      MarkWritten(a, 0, screen);
+      if (screen < kTextBufferBytes) a.pending_blanks_from = screen;
     }
   }
   a.dac = DefaultDac();
@@ -281,16 +319,18 @@ const uint8_t* VideoMemory(const Machine& pc) { return pc.adapter.memory.get(); 
 uint32_t VideoMemoryBytes(const Machine& pc) { return pc.adapter.memory_bytes; }
 
 uint8_t* ApertureBytes(Machine& pc, uint32_t linear) {
-  const VideoAdapterState& a = pc.adapter;
+  VideoAdapterState& a = pc.adapter;
   if (linear < a.aperture_begin || linear >= a.aperture_end) return nullptr;
+  WritePendingBlanks(a);
   return a.aperture_host + (linear - a.aperture_begin);
 }
 
 void MarkVideoWritten(Machine& pc, const uint8_t* host, uint32_t count) {
   VideoAdapterState& a = pc.adapter;
   const uint32_t total = a.memory_bytes + kVideoScratchBytes;
-  const uint32_t end = static_cast<uint32_t>(host - a.memory.get()) + count;
-  a.written_end = std::max(a.written_end, std::min(end, total));
+  const uint32_t begin = static_cast<uint32_t>(host - a.memory.get());
+  if (count == 0 || begin >= total) return;
+  MarkWritten(a, begin, std::min(begin + count, total));
 }
 
 void MarkScreenChanged(Machine& pc) { ++pc.adapter.generation; }

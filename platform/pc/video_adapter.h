@@ -93,7 +93,8 @@ const DacTable& DefaultDac();
 
 // Switches the adapter to layout: windows A and B at 0, the DAC reloaded with the default
 // palette, video memory cleared (zeros; the text buffer blank cells of attribute 07h) unless
-// keep_memory. Marks the screen changed.
+// keep_memory. Marks the screen changed. In a text mode the cells past the screen's are written
+// at the first access through the aperture (VideoMemory shows them before as zeros).
 void SetAdapterLayout(Machine& pc, const ScreenLayout& layout, bool keep_memory);
 const ScreenLayout& AdapterLayout(const Machine& pc);
 

@@ -18,9 +18,15 @@ struct VideoAdapterState {
   // never touched (platform/pc/zeroed_bytes.h).
   ZeroedBytes memory;
   uint32_t memory_bytes = 0;
-  // Every byte from here to the end is zero: nothing could write there since the memory was
-  // taken or last cleared (the aperture, and 64 KiB runs from it, never reached it).
+  // Every byte before written_begin and from written_end on is zero: nothing could write there
+  // since the memory was taken or last cleared (the aperture, and 64 KiB runs from it, never
+  // reached it). Equal: nothing was written.
+  uint32_t written_begin = 0;
   uint32_t written_end = 0;
+  // In a text mode, the text buffer's cells from here to its end are blanks not written yet (0:
+  // none). A text mode set writes the screen's cells, which are all a display reads; the rest is
+  // written at the first access through the aperture, or before a mode set that keeps memory.
+  uint32_t pending_blanks_from = 0;
   uint32_t granularity_bytes = 0;
   DacTable dac{};
   ScreenLayout layout;

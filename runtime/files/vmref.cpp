@@ -321,7 +321,6 @@ void KeepOrClearLock(PageCache& cache, VmRequest request) {
 // Field by field: assigning a fresh PageCache would build it first as a 16 KB temporary on the
 // stack, more than a small-model DOS program's whole stack.
 void InitPageCache(PageCache& cache) {
-  cache.buffers.fill(0);
   cache.keys = EmptyKeys();
   cache.slots.fill(PageSlot{});
   cache.cursor = -1;

@@ -59,8 +59,10 @@ constexpr std::array<PageKey, kPageSlots> EmptyKeys() {
 
 struct PageCache {
   // Slots 0-31 and the scratch page, one after another: slots s and s + 1 form 1,024 contiguous
-  // bytes.
-  alignas(16) std::array<uint8_t, kPageSlots * kPageBytes + kScratchBytes> buffers{};
+  // bytes. Only bytes written before are ever read (a page's load fills the whole page, the
+  // scratch is cleared as far as it is handed out): left uninitialised, the buffers' memory is
+  // not touched until a page is used.
+  alignas(16) std::array<uint8_t, kPageSlots * kPageBytes + kScratchBytes> buffers;
   // The keys apart from the descriptors, so that a lookup scans 128 contiguous bytes.
   std::array<PageKey, kPageSlots> keys = EmptyKeys();
   std::array<PageSlot, kPageSlots> slots{};

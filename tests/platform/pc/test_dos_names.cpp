@@ -10,6 +10,7 @@
 #include "platform/pc/dos_files.h"
 #include "platform/pc/dos_names.h"
 #include "platform/pc/dos_search.h"
+#include "platform/pc/machine.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -185,6 +186,41 @@ TEST(DosNames, AliasNumbersOfAlikeNames) {
   EXPECT_EQ(names[8], "holiday picture 108.gif=HOLIDA~9.GIF");
   EXPECT_EQ(names[9], "holiday picture 109.gif=HOLID~10.GIF");
   EXPECT_EQ(names[11], "holiday picture 111.gif=HOLID~12.GIF");
+}
+
+// A directory on the current directory's path, named in the canonical name before its
+// directory was ever listed, gets the DOS name the listing would give it: its upper-case form
+// unless an entry that sorts before it is the same name in another case. The short names are
+// told by looking up their few other spellings, the long ones by the listing.
+TEST(DosNames, CurrentPathNamesAsTheListingGivesThem) {
+  struct Case {
+    std::vector<const char*> dirs;
+    const char* current;
+    const char* want;
+  };
+  const Case cases[] = {
+      {{"Ab", "aB", "ab"}, "ab", "AB~2"},
+      {{"Ab", "aB", "ab"}, "aB", "AB~1"},
+      {{"Ab", "aB", "ab"}, "Ab", "AB"},
+      {{"abc", "abC"}, "abc", "ABC~1"},  // the twin is one spelling tried
+      {{"abc", "abC"}, "abC", "ABC"},    // six spellings tried, none there
+      {{"abc", "abcd", "ABC.D"}, "abc", "ABC"},
+      {{"abcdefgh", "abcdefgH"}, "abcdefgh", "ABCDEF~1"},  // 255 spellings: the listing
+      {{"abcdefgh", "abcdefgH"}, "abcdefgH", "ABCDEFGH"},
+      {{"a1-b", "A1-b"}, "a1-b", "A1-B~1"},
+  };
+  for (const Case& c : cases) {
+    torv_test::TempDir dir;
+    for (const char* d : c.dirs) dir.Write(std::string(d) + "/x", "");
+    platform::MachineConfig config;
+    config.current_directory = dir.path() + "/" + c.current;
+    platform::Machine pc(config);
+    char out[platform::kCanonicalNameBytes] = {};
+    ASSERT_EQ(platform::CanonicalName(pc, ".", out), DosError::kNone) << c.current;
+    const std::string have(out);
+    const std::string last = have.substr(have.rfind('\\') + 1);
+    EXPECT_EQ(last, c.want) << c.current << ": have " << last << ", want " << c.want;
+  }
 }
 
 TEST(DosNames, AliasesReachTheHostFileEverywhere) {

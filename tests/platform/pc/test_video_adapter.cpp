@@ -218,6 +218,64 @@ TEST(VideoAdapter, ModeSetsClearMemoryUnlessAskedToKeepIt) {
   }
 }
 
+// A text mode set writes the screen's blank cells at once and the rest of the 32 KiB buffer at
+// its first access: through the aperture every cell reads as a blank, whichever is reached first,
+// a mode set keeping memory keeps the blanks, and a clearing one leaves no blank behind.
+TEST(VideoAdapter, TheWholeTextBufferIsBlankWhereverItIsReached) {
+  const auto all_blank = [](const uint8_t* bytes) {
+    for (uint32_t i = 0; i < platform::kTextBufferBytes; i += 2) {
+      if (bytes[i] != ' ' || bytes[i + 1] != 0x07) return false;
+    }
+    return true;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Machine&)> set;  // a text mode
+    std::function<void(Machine&)> then;
+    bool want_blank;  // every cell of video memory's first 32 KiB after then
+  };
+  const auto read_last = [](Machine& pc) {
+    EXPECT_EQ(platform::ReadRealWord(pc, 0xB800, 0x7FFE), 0x0720);
+  };
+  const auto read_first = [](Machine& pc) {
+    EXPECT_EQ(platform::ReadRealWord(pc, 0xB800, 0), 0x0720);
+  };
+  const auto pointer_to_second_page = [](Machine& pc) {
+    const uint8_t* p = platform::RealPointer(pc, platform::LinearAddress(0xB800, 0x1000), 2);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], ' ');
+    EXPECT_EQ(p[1], 0x07);
+  };
+  const Case cases[] = {
+      {"03h, the last cell read", [](Machine& pc) { platform::SetBiosVideoMode(pc, 0x03); },
+       read_last, true},
+      {"03h, the first cell read", [](Machine& pc) { platform::SetBiosVideoMode(pc, 0x03); },
+       read_first, true},
+      {"03h, a pointer into the second page",
+       [](Machine& pc) { platform::SetBiosVideoMode(pc, 0x03); }, pointer_to_second_page, true},
+      {"VESA 108h (80 x 60), the last cell read",
+       [](Machine& pc) { platform::VesaSetMode(pc, 0x108); }, read_last, true},
+      {"03h, then 93h keeping memory", [](Machine& pc) { platform::SetBiosVideoMode(pc, 0x03); },
+       [](Machine& pc) { platform::SetBiosVideoMode(pc, 0x93); }, true},
+      {"03h, then 13h clearing it", [](Machine& pc) { platform::SetBiosVideoMode(pc, 0x03); },
+       [](Machine& pc) { platform::SetBiosVideoMode(pc, 0x13); }, false},
+  };
+  for (const Case& c : cases) {
+    Machine pc(MachineConfig{});
+    platform::VesaSetMode(pc, 0x101);
+    platform::FillReal(pc, 0xA000, 0, 0x77, 0xFFFF);
+    c.set(pc);
+    c.then(pc);
+    const uint8_t* memory = platform::VideoMemory(pc);
+    EXPECT_EQ(all_blank(memory), c.want_blank) << c.name;
+    if (!c.want_blank) {
+      uint32_t set = 0;
+      for (uint32_t i = 0; i < 0x10000; ++i) set += memory[i] != 0 ? 1 : 0;
+      EXPECT_EQ(set, 0u) << c.name << ": have " << set << " bytes set, want none";
+    }
+  }
+}
+
 // A mode set clears only what may have been written since the last clear (the rest was never
 // touched): every byte written through any window position, and through a 64 KiB run from the
 // aperture's last byte into the scratch behind video memory, reads as zero after it, also when a

@@ -899,8 +899,13 @@ std::string StateDifferences(WindowRun& a, WindowRun& b) {
     if (x.keys[s] != y.keys[s]) out += " key" + std::to_string(s);
     if (x.slots[s].flags != y.slots[s].flags) out += " flags" + std::to_string(s);
     if (x.slots[s].valid != y.slots[s].valid) out += " valid" + std::to_string(s);
+    // The bytes of a slot holding a page (an empty slot's bytes are never read).
+    const size_t at = static_cast<size_t>(s) * runtime::kPageBytes;
+    if (x.keys[s] != runtime::kEmptyKey && x.keys[s] == y.keys[s] &&
+        std::memcmp(x.buffers.data() + at, y.buffers.data() + at, runtime::kPageBytes) != 0) {
+      out += " bytes" + std::to_string(s);
+    }
   }
-  if (x.buffers != y.buffers) out += " buffers";
   if (x.cursor != y.cursor) out += " cursor";
   if (x.lock_first != y.lock_first || x.lock_last != y.lock_last) out += " lock";
   if (x.excluded != y.excluded) out += " excluded";
