@@ -271,15 +271,16 @@ class Decoder {
   }
 
   // The part of the history in use is full: the bytes from keep_from on (the current row, and
-  // the last string when it began before it) move to its start, the places of the codes below
-  // next are moved with them, and those of strings before keep_from are forgotten. Returns how
-  // far everything moved.
+  // the last string when it began before it) move to its start, the places of the entries made
+  // (the codes after the end code and below next) are moved with them, and those of strings
+  // before keep_from are forgotten. Returns how far everything moved.
   [[gnu::noinline]] uint32_t MoveHistory(uint32_t keep_from, uint32_t end, uint32_t next) {
     uint8_t* history = d_.history.data();
     std::memmove(history, history + keep_from, end - keep_from);
-    // Only the codes below the next code have places.
+    // Roots have no places (their strings are walked), and the places of codes not made yet are
+    // written when they are made.
     uint32_t* const places = d_.written_at.data();
-    for (uint32_t c = 0; c < next; ++c) {
+    for (uint32_t c = d_.end_code + 1u; c < next; ++c) {
       places[c] = places[c] > keep_from ? places[c] - keep_from : 0;
     }
     return keep_from;
