@@ -54,10 +54,12 @@ struct DecoderState {
   // Indexed by code. Codes at or below the end code stand for their low byte; set-up writes them
   // as one-byte strings so that expansion and new entries need no test for a root code. (The
   // lengths live in the entries, not in a table of their own, whose 8 KB would not fit the DOS
-  // program's data segment.)
-  std::array<LzwEntry, kDictionaryEntries> dictionary{};
+  // program's data segment.) An entry is read only once made in the same image, and the stack
+  // only where a string was just built, so neither needs clearing: the program's record leaves
+  // their pages untouched until the first image.
+  std::array<LzwEntry, kDictionaryEntries> dictionary;
   // A string that does not fit the current row is built here and then emitted row by row.
-  std::array<uint8_t, kOutputStackBytes> stack{};
+  std::array<uint8_t, kOutputStackBytes> stack;
 
   // The end of the current file's data: its size when it was opened, at most 2^25. Nothing at or
   // beyond it is read; a stream that needs such a byte ends there.
