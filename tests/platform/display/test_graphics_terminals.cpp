@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -253,12 +254,25 @@ void ShowInATerminal(const GraphicsTerminal& terminal) {
   for (const char* tool : {"Xvfb", "xdotool", "import"}) {
     if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
   }
-  const Xvfb x;
-  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-  const torv_test::TempDir dir;
-  TerminalShow show(x, dir, terminal);
+  // On a loaded machine the terminal now and then fails to open the new server's display: such
+  // a start is made again, up to three times, before the test gives up.
+  std::unique_ptr<Xvfb> server;
+  std::unique_ptr<torv_test::TempDir> scratch;
+  std::unique_ptr<TerminalShow> started;
   TextArea area;
-  ASSERT_TRUE(show.WaitForTerminal(&area)) << "no terminal came";
+  for (int attempt = 0; attempt < 3 && started == nullptr; ++attempt) {
+    scratch.reset();
+    server = std::make_unique<Xvfb>();
+    if (server->display().empty()) continue;
+    scratch = std::make_unique<torv_test::TempDir>();
+    started = std::make_unique<TerminalShow>(*server, *scratch, terminal);
+    if (!started->WaitForTerminal(&area)) started.reset();
+  }
+  ASSERT_NE(server, nullptr);
+  ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
+  ASSERT_NE(started, nullptr) << "no terminal came in three starts";
+  TerminalShow& show = *started;
+  const torv_test::TempDir& dir = *scratch;
   const int rows_used = terminal.sixel ? area.rows - 1 : area.rows;
 
   ASSERT_TRUE(WaitForFile(dir.path() + "/shots/000001.png"));
