@@ -11,8 +11,9 @@
 #    (goals: under 0.7 each; beyond that 0.55 noise, 0.6 photo, 0.33 animation), and against
 #    giflib's whole process. When ../shared/peers/wuffs-v0.4.c is there (a peer run beside ours
 #    only), its decoder process (wuffs_decode.c there) is built too and timed as a whole process,
-#    as torv is, alternating with it: the ratio torv / Wuffs (goal: at or under 1.0). Runs are
-#    pinned to processor TORV_BENCH_CPU (default 2) when taskset exists.
+#    as torv is: the ratio torv / Wuffs (goal: at or under 1.0). The whole processes take turns,
+#    each timed from its start to its end by bench/alternate.c; runs are pinned to processor
+#    TORV_BENCH_CPU (default 2) when taskset exists.
 # 2. The peak resident memory of each run (goal: under 16 MiB).
 # 3. The processor time of a whole run over a 640 x 480 still with a snapshot directory: an upper
 #    bound of start-up to the first snapshot (goal: under 10 ms).
@@ -36,9 +37,22 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORV_TESTS=OF
   -DTORV_BENCH=ON >/dev/null
 cmake --build "$build" -j 6 --target torv gen_bench_gifs bench_vmref >/dev/null
 
-work="$(mktemp -d /tmp/torv-speed-XXXXXX)"
+# The pictures' directory has a name DOS can hold as it is (eight characters, two letters), as a
+# user's picture folders mostly have: the DOS name of one that needs an alias (torv-speed-...),
+# or of one whose letters have too many spellings in other cases to look up, comes from a listing
+# of its parent, here /tmp with its hundreds of entries, at every start.
+work=""
+for _ in 1 2 3 4 5; do
+  candidate="/tmp/ts$((100000 + RANDOM % 900000))"
+  if mkdir "$candidate" 2>/dev/null; then
+    work="$candidate"
+    break
+  fi
+done
+[ -n "$work" ] || { echo "speed.sh: cannot make a scratch directory in /tmp" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 cc $flags -o "$work/giflib_decode" "$here/bench/giflib_decode.c" -lgif
+cc $flags -o "$work/alternate" "$here/bench/alternate.c"
 peers="$here/../shared/peers"
 wuffs=""
 if [ -f "$peers/wuffs-v0.4.c" ] && [ -f "$peers/wuffs_decode.c" ]; then
@@ -62,25 +76,13 @@ torv_run() {
     "$work/time"
 }
 
-# Wall time in ms of a run, measured around the process (the time tool rounds to 10 ms).
-torv_wall() {
-  local name="$1" start end
-  # Started straight from this shell in the pictures' directory, as the peers are (no subshell
-  # whose fork would count against torv).
-  start="$(date +%s%N)"
-  TORV_DISPLAY=none TORV_CLOCK=virtual "${pin[@]}" "$build/torv" "$name" 0 </dev/null >/dev/null \
-    2>/dev/null || true
-  end="$(date +%s%N)"
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", (b - a) / 1e6 }'
-}
-
-# Wall time in ms of a peer's decoder process, measured the same way: peer_wall COMMAND...
-peer_wall() {
-  local start end
-  start="$(date +%s%N)"
-  "${pin[@]}" "$@" >/dev/null 2>&1 || true
-  end="$(date +%s%N)"
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", (b - a) / 1e6 }'
+# Whole runs timed side by side: "median_ms min_ms exit" for each command, in the order given,
+# the commands taking turns RUNS times (bench/alternate.c; the time tool rounds to 10 ms, and a
+# shell's clock readings around a run would add their own processes' time).
+alternate() {
+  local rounds="$1"
+  shift
+  TORV_DISPLAY=none TORV_CLOCK=virtual "${pin[@]}" "$work/alternate" "$rounds" "$@"
 }
 
 # giflib_ms is giflib's own decode time (as the first goals were set); giflib_run and wuffs_run
@@ -90,25 +92,23 @@ printf '%-13s %8s %9s %6s %10s %6s %9s %6s %8s %s\n' file torv_ms giflib_ms rati
   /run wuffs_run /wuffs peak_KiB notes
 for name in noise photo anim640 solid stripes twotone noise1m grad1m noise025 grad025 dot \
   frames1k; do
-  : >"$work/torv_ms"
   : >"$work/giflib_ms"
-  : >"$work/giflib_run"
-  : >"$work/wuffs_run"
   for _ in $(seq "$runs"); do
-    torv_wall "$name" >>"$work/torv_ms"
-    [ -z "$wuffs" ] || peer_wall "$wuffs" "$work/$name.gif" 1 >>"$work/wuffs_run"
-    peer_wall "$work/giflib_decode" 1 "$work/$name.gif" >>"$work/giflib_run"
     read -r _ giflib_ms _ checksum < <("${pin[@]}" "$work/giflib_decode" 1 "$work/$name.gif")
     echo "$giflib_ms" >>"$work/giflib_ms"
   done
+  peer=()
+  [ -z "$wuffs" ] || peer=(-- "$wuffs" "$work/$name.gif" 1)
+  mapfile -t timed < <(alternate "$runs" "$build/torv" "$name" 0 \
+    -- "$work/giflib_decode" 1 "$work/$name.gif" "${peer[@]}")
   read -r _ _ _ peak code < <(torv_run "$name")
-  torv_ms="$(median <"$work/torv_ms")"
+  torv_ms="${timed[0]%% *}"
   giflib_ms="$(median <"$work/giflib_ms")"
-  giflib_run="$(median <"$work/giflib_run")"
+  giflib_run="${timed[1]%% *}"
   wuffs_run="-"
   wuffs_ratio="-"
   if [ -n "$wuffs" ]; then
-    wuffs_run="$(median <"$work/wuffs_run")"
+    wuffs_run="${timed[2]%% *}"
     wuffs_ratio="$(awk -v a="$torv_ms" -v b="$wuffs_run" 'BEGIN { printf "%.3f", a / b }')"
   fi
   made="$(awk -v f="$name.gif" '$1 == f { print $2 }' "$work/made")"
@@ -123,7 +123,8 @@ done
 # The long inputs: one whole run each.
 for name in zerowide delays; do
   read -r _ _ _ peak code < <(torv_run "$name")
-  echo "long input $name.gif: whole run $(torv_wall "$name") ms, peak $peak KiB, exit $code"
+  read -r wall _ _ < <(alternate 1 "$build/torv" "$name" 0)
+  echo "long input $name.gif: whole run $wall ms, peak $peak KiB, exit $code"
 done
 
 # Start-up to the first snapshot: the whole run's processor time over a 640 x 480 still, taken
