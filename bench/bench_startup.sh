@@ -15,28 +15,22 @@ blocks="${1:-10}"
 build="$here/build-speed"
 
 . "$here/scripts/deps.sh"
+. "$here/bench/bench_lib.sh"
 torv_need_packages "${TORV_BUILD_PACKAGES[@]}" libbenchmark-dev "${TORV_STARTUP_PACKAGES[@]}"
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORV_TESTS=OFF \
   -DTORV_BENCH=ON >/dev/null
 cmake --build "$build" -j 6 --target torv gen_bench_gifs >/dev/null
 
-# A directory whose name is a valid 8.3 name of few letters, as a user's picture folder may be:
-# a long one gets an alias, which lists /tmp for the canonical name of every file opened there.
-work=""
-while [ -z "$work" ]; do
-  work="/tmp/su$((10000 + RANDOM % 90000))"
-  mkdir "$work" 2>/dev/null || work=""
-done
+# The pictures' directory: a name DOS holds as it is (bench/bench_lib.sh).
+work="$(torv_bench_scratch su)"
 trap 'rm -rf "$work"' EXIT
 "$build/gen_bench_gifs" "$work" speed >/dev/null
 : >"$work/NOSPLASH.STN"
 cp "$build/torv" "$work/torv"
-peers="$here/../shared/peers"
 commands=("./torv dot 0" "./torv nothere 0")
-if [ -f "$peers/wuffs-v0.4.c" ] && [ -f "$peers/wuffs_decode.c" ]; then
-  cc -O3 -DNDEBUG -DWUFFS_SRC="\"$peers/wuffs-v0.4.c\"" -o "$work/wuffs_decode" \
-    "$peers/wuffs_decode.c" && commands+=("./wuffs_decode dot.gif 1")
+if torv_bench_wuffs "$here" "$work/wuffs_decode" -O3 -DNDEBUG; then
+  commands+=("./wuffs_decode dot.gif 1")
 fi
 commands+=("/bin/true")
 cpu="${TORV_BENCH_CPU:-2}"

@@ -31,34 +31,20 @@ build="$here/build-speed"
 flags="-O3 -DNDEBUG"
 
 . "$here/scripts/deps.sh"
+. "$here/bench/bench_lib.sh"
 torv_need_packages "${TORV_BUILD_PACKAGES[@]}" libbenchmark-dev libgif-dev time
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORV_TESTS=OFF \
   -DTORV_BENCH=ON >/dev/null
 cmake --build "$build" -j 6 --target torv gen_bench_gifs bench_vmref >/dev/null
 
-# The pictures' directory has a name DOS can hold as it is (eight characters, two letters), as a
-# user's picture folders mostly have: the DOS name of one that needs an alias (torv-speed-...),
-# or of one whose letters have too many spellings in other cases to look up, comes from a listing
-# of its parent, here /tmp with its hundreds of entries, at every start.
-work=""
-for _ in 1 2 3 4 5; do
-  candidate="/tmp/ts$((100000 + RANDOM % 900000))"
-  if mkdir "$candidate" 2>/dev/null; then
-    work="$candidate"
-    break
-  fi
-done
-[ -n "$work" ] || { echo "speed.sh: cannot make a scratch directory in /tmp" >&2; exit 1; }
+# The pictures' directory: a name DOS holds as it is (bench/bench_lib.sh).
+work="$(torv_bench_scratch ts)"
 trap 'rm -rf "$work"' EXIT
 cc $flags -o "$work/giflib_decode" "$here/bench/giflib_decode.c" -lgif
 cc $flags -o "$work/alternate" "$here/bench/alternate.c"
-peers="$here/../shared/peers"
 wuffs=""
-if [ -f "$peers/wuffs-v0.4.c" ] && [ -f "$peers/wuffs_decode.c" ]; then
-  cc $flags -DWUFFS_SRC="\"$peers/wuffs-v0.4.c\"" -o "$work/wuffs_decode" \
-    "$peers/wuffs_decode.c" && wuffs="$work/wuffs_decode"
-fi
+torv_bench_wuffs "$here" "$work/wuffs_decode" $flags && wuffs="$work/wuffs_decode"
 "$build/gen_bench_gifs" "$work" speed >"$work/made"
 "$build/gen_bench_gifs" "$work" long
 : >"$work/NOSPLASH.STN"
